@@ -1,0 +1,69 @@
+#pragma once
+// The application context: every table and record of the running program, created afresh
+// by tests. Modules are free functions over it.
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "core/clock.h"
+#include "core/console_state.h"
+#include "core/hotlist_state.h"
+#include "core/media_state.h"
+#include "core/nap.h"
+#include "core/player_state.h"
+#include "core/search_state.h"
+#include "core/server_list_state.h"
+#include "core/settings.h"
+#include "core/transfer_state.h"
+#include "core/view.h"
+
+namespace quavern {
+
+struct App;
+using UiHandler = std::function<void(App&, const UiEvent&)>;
+
+struct PumpState {
+    bool in_pump_events = false;
+    long long redraw_mark_ns = 0;
+    long long player_mark_ns = 0;
+};
+
+struct App {
+    App(View& v, Clock& c) : view(&v), clock(&c) {}
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    View* view;
+    Clock* clock;
+
+    Settings settings{};
+    Nap nap;
+    int debug_trace = 0;
+    bool repeat = false;
+    bool shuffle = false;
+    std::string startup_file;
+    std::string home_dir;
+
+    ConsoleState console;
+    SearchState search;
+    TransferState transfers;
+    HotlistState hotlist;
+    ServerListState servers;
+    LibraryState library;
+    PlaylistState playlist;
+    PlayerState player;
+    PumpState pump;
+
+    // UI event handlers by widget (or menu item, or menu) name.
+    std::unordered_map<std::string, UiHandler> handlers;
+};
+
+// Routes a UI event to the handler registered for its widget; unknown widgets are ignored.
+void handle_event(App& app, const UiEvent& event);
+void on(App& app, const std::string& widget, UiHandler handler);
+
+// "$HOME/.ph/quavern" and friends.
+std::string user_dir(const App& app);
+std::string user_file(const App& app, const std::string& name);
+
+}  // namespace quavern

@@ -1,0 +1,14 @@
+#include "core/clock.h"
+
+#include <chrono>
+
+namespace quavern {
+
+std::time_t SystemClock::now() { return std::time(nullptr); }
+
+std::int64_t SystemClock::now_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace quavern

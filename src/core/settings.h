@@ -1,0 +1,86 @@
+#pragma once
+// The user's settings: one fixed 7976-byte record, written raw to quavern.cfg.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quavern {
+
+#pragma pack(push, 1)
+struct Settings {
+    std::uint32_t version;
+    std::uint32_t upgrade_level;
+    std::uint32_t update_check;
+    std::uint32_t last_update_check;
+    std::uint32_t new_user;
+    std::uint32_t link_speed;
+    std::uint32_t server_type;
+    std::uint32_t save_window_area;
+    std::uint32_t keep_in_front;
+    std::uint32_t follow_console;
+    std::uint32_t autostart;
+    std::uint32_t autoconnect;
+    std::uint32_t reconnect;
+    std::uint32_t sounds_enabled;
+    std::uint32_t server_port;
+    std::uint32_t proxy_mode;
+    std::uint32_t proxy_port;
+    std::uint32_t search_sort;
+    std::uint32_t auto_resume;
+    std::uint32_t server_list_sort;
+    std::uint32_t browse_sort;
+    std::uint32_t hotlist_sort;
+    std::uint32_t external_player;
+    std::uint32_t autoload_transfers;
+    std::uint32_t autoload_playlist;
+    std::uint32_t auto_switch;
+    std::uint32_t parentless_msg_windows;
+    std::uint8_t reserved1[64];
+    std::int16_t window_pos[2];
+    std::uint16_t window_size[2];
+    std::uint8_t reserved2[100];
+    char server_host[200];
+    char server_password[100];  // scrambled
+    char user_name[100];
+    char password[100];  // scrambled
+    char email[100];
+    char proxy_host[200];
+    char proxy_user[100];
+    char proxy_password[100];  // scrambled
+    char charset[100];
+    char sounds[5][500];  // downloaded, error, message, connected, disconnected
+    char incoming_path[1024];
+    char outgoing_path[1024];
+    char library_path[1024];
+    char player_path[1024];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(Settings) == 7976);
+static_assert(offsetof(Settings, parentless_msg_windows) == 104);
+static_assert(offsetof(Settings, window_pos) == 172);
+static_assert(offsetof(Settings, window_size) == 176);
+static_assert(offsetof(Settings, server_host) == 280);
+static_assert(offsetof(Settings, server_password) == 480);
+static_assert(offsetof(Settings, user_name) == 580);
+static_assert(offsetof(Settings, password) == 680);
+static_assert(offsetof(Settings, email) == 780);
+static_assert(offsetof(Settings, proxy_host) == 880);
+static_assert(offsetof(Settings, proxy_user) == 1080);
+static_assert(offsetof(Settings, proxy_password) == 1180);
+static_assert(offsetof(Settings, charset) == 1280);
+static_assert(offsetof(Settings, sounds) == 1380);
+static_assert(offsetof(Settings, incoming_path) == 3880);
+static_assert(offsetof(Settings, outgoing_path) == 4904);
+static_assert(offsetof(Settings, library_path) == 5928);
+static_assert(offsetof(Settings, player_path) == 6952);
+
+// Copies text into a fixed field, cut so a NUL always fits.
+template <std::size_t N> void set_field(char (&field)[N], const std::string& text) {
+    std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    text.copy(field, n);
+    field[n] = '\0';
+    for (std::size_t i = n + 1; i < N; ++i) field[i] = '\0';
+}
+
+}  // namespace quavern

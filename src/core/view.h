@@ -1,0 +1,107 @@
+#pragma once
+// The one door from the plain C++ modules to the screen. Widgets are named by their
+// instance names ("lb_search", "tr_library"); the Qt side finds them by objectName.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quavern {
+
+// What the user did to a widget; the Qt side turns its signals into these.
+struct UiEvent {
+    enum Kind {
+        Click,     // button pressed (bt_*), on/off or toggle flipped (value = new state)
+        Activate,  // Enter in a text or number field
+        Change,    // value of a slider, number field or progress drag changed (value)
+        Press,     // pointer pressed on a gauge or slider (value)
+        Release,   // pointer released on a gauge or slider (value)
+        Gesture,   // list or tree: row (-1 = none), button (1 left, 2 right), clicks
+        Menu,      // a menu item was chosen (widget = item name, mn_file_connect)
+        MenuOpen,  // a menu is about to be shown (widget = menu name): set its items' state
+        Close,     // a window asks to close (widget = wn_base, or wn_msg with row = slot)
+    };
+    std::string widget;
+    Kind kind = Click;
+    int row = -1;
+    int button = 1;
+    int clicks = 1;
+    int value = 0;
+};
+
+// Console areas: the console itself, or a message window by its slot.
+inline constexpr int console_area = -1;
+
+struct AskRequest {
+    std::string parent;  // window name, empty = none
+    std::string title;
+    std::optional<std::string> message;
+    std::optional<std::string> text;  // field's initial text; none = no field
+    std::optional<std::string> button1, button2, button3;
+};
+struct AskAnswer {
+    int button = -1;  // 0, 1, 2, or -1 when ended without a button
+    std::string text;
+};
+
+class View {
+  public:
+    virtual ~View() = default;
+
+    // Plain widgets. Texts are UTF-8.
+    virtual void set_text(std::string_view widget, const std::string& text) = 0;
+    virtual std::string text(std::string_view widget) = 0;
+    virtual void set_value(std::string_view widget, int value) = 0;  // number, gauge, slider,
+                                                                      // on/off, combo index
+    virtual int value(std::string_view widget) = 0;
+    virtual void set_enabled(std::string_view widget, bool enabled) = 0;  // also menu items
+    virtual void set_checked(std::string_view widget, bool checked) = 0;  // toggle menu items
+    virtual void set_maximum(std::string_view widget, int maximum) = 0;
+
+    // Lists: rows are tab-separated column texts; row numbers start at 0.
+    virtual void list_clear(std::string_view list) = 0;
+    virtual void list_insert(std::string_view list, int row, const std::string& text) = 0;
+    virtual void list_replace(std::string_view list, int row, const std::string& text) = 0;
+    virtual void list_remove(std::string_view list, int row) = 0;
+    virtual void list_select(std::string_view list, int row) = 0;  // select and scroll to it
+    virtual int list_count(std::string_view list) = 0;
+
+    // Trees: items carry an id handed out by the view (> 0); parent 0 = top level.
+    // position is the place among the parent's children, -1 = at the end.
+    virtual void tree_clear(std::string_view tree) = 0;
+    virtual int tree_insert(std::string_view tree, int parent, int position, const std::string& text,
+                            int image) = 0;
+    virtual void tree_replace(std::string_view tree, int item, const std::string& text,
+                              int image) = 0;
+    virtual void tree_remove(std::string_view tree, int item) = 0;
+    virtual void tree_set_expanded(std::string_view tree, int item, bool expanded) = 0;
+    virtual bool tree_expanded(std::string_view tree, int item) = 0;
+    virtual void tree_select(std::string_view tree, int item) = 0;
+
+    // Panel group pg_base.
+    virtual void switch_pane(int index) = 0;
+    virtual int current_pane() = 0;
+
+    // Console and message windows (area = console_area or a message-window slot).
+    virtual void area_append(int area, const std::string& text, std::uint32_t rgb) = 0;
+    virtual void area_remove_front(int area, std::size_t bytes) = 0;
+    virtual void area_clear(int area) = 0;
+    virtual void open_message_window(int slot, const std::string& title, bool parentless) = 0;
+    virtual void close_message_window(int slot) = 0;
+
+    // Dialogs and the desktop.
+    virtual AskAnswer ask_dialog(const AskRequest& request) = 0;  // modal; the pump keeps running
+    virtual void message_box(const std::string& parent, const std::string& text) = 0;
+    virtual void show_window(std::string_view window) = 0;  // dl_prefs, dl_about, dl_user
+    virtual void popup_menu(std::string_view menu) = 0;
+    virtual std::string select_file(const std::string& title, const std::string& directory,
+                                    const std::string& pattern, bool for_saving) = 0;
+    virtual void set_clipboard(const std::string& text) = 0;
+    virtual void process_events() = 0;
+
+    // Socket input notification for the pump.
+    virtual void arm_input(int fd) = 0;
+    virtual void disarm_input(int fd) = 0;
+};
+
+}  // namespace quavern

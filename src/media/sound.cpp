@@ -1,0 +1,9 @@
+#include "media/sound.h"
+
+#include "core/app.h"
+
+namespace quavern {
+
+void play_sound(App&, int) {}
+
+}  // namespace quavern

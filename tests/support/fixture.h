@@ -1,0 +1,29 @@
+#pragma once
+// A fresh application over a recording view, a manual clock and a temporary HOME.
+#include <filesystem>
+#include <string>
+
+#include "core/app.h"
+#include "support/recording_view.h"
+
+namespace quavern::test {
+
+// A temporary directory removed with the object.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path;
+    std::string str() const { return path.string(); }
+};
+
+struct AppFixture {
+    AppFixture();
+    TempDir home;
+    RecordingView view;
+    ManualClock clock;
+    App app{view, clock};
+};
+
+}  // namespace quavern::test
