@@ -7,12 +7,6 @@
 
 namespace quavern {
 
-void process_events_guarded(App& app) {
-    app.pump.in_pump_events = true;
-    app.view->process_events();
-    app.pump.in_pump_events = false;
-}
-
 void pump(App& app) {
     if (app.pump.in_pump_events) return;
     long long now = app.clock->now_ns();

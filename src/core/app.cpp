@@ -11,6 +11,16 @@ void on(App& app, const std::string& widget, UiHandler handler) {
     app.handlers[widget] = std::move(handler);
 }
 
+void process_events_guarded(App& app) {
+    app.pump.in_pump_events = true;
+    app.view->process_events();
+    app.pump.in_pump_events = false;
+}
+
+void play_sound(App& app, int number) {
+    if (app.hooks.play_sound) app.hooks.play_sound(app, number);
+}
+
 std::string user_dir(const App& app) { return app.home_dir + "/.ph/quavern"; }
 
 std::string user_file(const App& app, const std::string& name) {

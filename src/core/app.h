@@ -56,7 +56,20 @@ struct App {
 
     // UI event handlers by widget (or menu item, or menu) name.
     std::unordered_map<std::string, UiHandler> handlers;
+
+    // Calls across modules that may not link each other (net never links media); start-up
+    // wires them, tests may leave them empty.
+    struct Hooks {
+        std::function<void(App&, int)> play_sound;                       // sound event 1..5
+        std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
+        std::function<void(App&)> open_preferences;                      // preferences dialog
+        std::function<void(App&, const std::string&)> run_command;       // console "/" lines
+    } hooks;
 };
+
+// Lets the toolkit process pending events once; pump runs started meanwhile return at once.
+void process_events_guarded(App& app);
+void play_sound(App& app, int number);  // through the hook, when set
 
 // Routes a UI event to the handler registered for its widget; unknown widgets are ignored.
 void handle_event(App& app, const UiEvent& event);

@@ -4,6 +4,6 @@
 
 namespace quavern {
 
-void play_sound(App&, int) {}
+void play_sound_event(App&, int) {}
 
 }  // namespace quavern

@@ -4,6 +4,7 @@ namespace quavern {
 
 struct App;
 
-void play_sound(App& app, int number);
+// Plays the sound now; start-up installs it as app.hooks.play_sound.
+void play_sound_event(App& app, int number);
 
 }  // namespace quavern

@@ -1,0 +1,13 @@
+#pragma once
+// Starts a program without a shell and without waiting for it; no zombies are left.
+#include <string>
+#include <vector>
+
+namespace quavern {
+
+// argv[0] is the program path. Returns 0 when started, -1 when it could not be.
+int spawn_detached(const std::vector<std::string>& argv);
+// Opens an address or a directory with the desktop's handler (xdg-open).
+int open_with_desktop(const std::string& target);
+
+}  // namespace quavern
