@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/console_handlers.h"
+#include "app/main_menus.h"
 #include "core/app.h"
 #include "media/library.h"
 #include "media/player.h"
@@ -32,6 +34,8 @@ void register_handlers(App& app) {
     register_library_handlers(app);
     register_playlist_handlers(app);
     register_player_handlers(app);
+    register_console_handlers(app);
+    register_main_menus(app);
 }
 
 }  // namespace quavern
