@@ -27,6 +27,11 @@
 #include "ui_dl_user.h"
 #include "widget_tables.h"
 
+// The pictures live in a static library: their registration must be asked for by name.
+static void load_pictures() {
+    Q_INIT_RESOURCE(pic_pix);
+}
+
 namespace quavern::ui {
 
 namespace {
@@ -47,6 +52,7 @@ int visible_row(QTreeWidget* list, QTreeWidgetItem* item) {
 } // namespace
 
 QtView::QtView(MainWindow& window) : window_(window) {
+    load_pictures();
     auto* user = new QDialog(&window_);
     Ui::dl_user user_ui;
     user_ui.setupUi(user);

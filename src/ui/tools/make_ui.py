@@ -190,7 +190,7 @@ def wn_base():
         tree("ls_server", ["Server", "IP", "Port", "Network", "Users", "Files", "Gigs"], True),
         spacing=4, margins=4)
     search = vbox(
-        hbox(label("Artist:"), line("tx_search_artist", 249), label("Title:"), line("tx_search_title", 249),
+        hbox(label("Artist:"), line("tx_search_artist", 180), label("Title:"), line("tx_search_title", 180),
              label("Max:"), spin("ni_search_max", 1, 9999, 100), spacer()),
         hbox(label("Bitrate:"), combo("cb_search_bitrateop", OPERATORS), combo("cb_search_bitrate", BITRATES),
              label("Connection:"), combo("cb_search_connop", OPERATORS), combo("cb_search_conn", CONNECTIONS),
