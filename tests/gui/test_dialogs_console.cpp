@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include "app/console_handlers.h"
 #include "core/console.h"
+#include "core/console_input.h"
 #include "core/dialogs.h"
 #include "core/message_windows.h"
 #include "gui_app.h"
@@ -147,4 +149,33 @@ TEST_F(DialogsTest, InputLinesKeepHistoryAndMessageWindowsTalk) {
     w->close();
     EXPECT_FALSE(app.console.windows[slot]);
     EXPECT_EQ(view.message_window(slot), nullptr);
+}
+
+TEST_F(DialogsTest, CtrlClickHandsTheClickedWordToTheAddressFinder) {
+    std::vector<UiEvent> seen;
+    on(app, "mt_status", [&](App&, const UiEvent& e) { seen.push_back(e); });
+    window.show();
+    console_printf(app, kind_plain, "<b\xc3\xa9o> look at www.example.org today\n");
+    auto* console = window.findChild<QPlainTextEdit*>("mt_status");
+    QTextCursor at(console->document());
+    at.setPosition(console->toPlainText().indexOf("example") + 2);
+    QPoint point = console->cursorRect(at).center();
+    QTest::mouseClick(console->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+    QTest::mouseClick(console->viewport(), Qt::LeftButton, {}, point); // no Ctrl: nothing
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, UiEvent::CtrlClick);
+    EXPECT_EQ(find_address(seen[0].text, std::size_t(seen[0].value)), "http://www.example.org");
+}
+
+TEST_F(DialogsTest, RightClickInAMessageWindowRecordsItForItsMenu) {
+    register_console_handlers(app);
+    open_message_window(app, "ann", nullptr);
+    int slot = open_message_window(app, "bob", nullptr);
+    ui::MessageWindow* w = view.message_window(slot);
+    QTest::mouseClick(w->output()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(app.console.menu_window, slot);
+    auto* menu = window.findChild<QMenu*>("mn_msg");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
 }
