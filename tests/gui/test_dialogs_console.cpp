@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -178,4 +181,39 @@ TEST_F(DialogsTest, RightClickInAMessageWindowRecordsItForItsMenu) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
+}
+
+TEST_F(DialogsTest, ArmedSocketsWakeThePumpUntilDisarmed) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int wakes = 0;
+    view.on_input = [&] {
+        ++wakes;
+        char buffer[16];
+        [[maybe_unused]] auto n = read(pair[0], buffer, sizeof buffer); // the pump empties it
+    };
+    view.arm_input(pair[0]);
+    ASSERT_EQ(write(pair[1], "x", 1), 1);
+    for (int i = 0; i < 200 && wakes == 0; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(wakes, 1);
+    view.disarm_input(pair[0]);
+    ASSERT_EQ(write(pair[1], "y", 1), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(wakes, 1);
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST_F(DialogsTest, FileSelectorReturnsTheChosenPath) {
+    std::string wanted = home.str() + "/list.m3u";
+    QTimer::singleShot(0, [&] {
+        auto* dialog = window.findChild<QFileDialog*>("dl_file");
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(wanted));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(view.select_file("Save Play List", home.str(), "*.m3u", true), wanted);
+    QTimer::singleShot(0, [&] { window.findChild<QFileDialog*>("dl_file")->reject(); });
+    EXPECT_EQ(view.select_file("Load Play List", home.str(), "*.m3u", false), "");
 }
