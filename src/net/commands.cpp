@@ -6,4 +6,4 @@ namespace quavern {
 
 void run_command(App&, const std::string&) {}
 
-}  // namespace quavern
+} // namespace quavern

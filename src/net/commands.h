@@ -8,4 +8,4 @@ struct App;
 
 void run_command(App& app, const std::string& line);
 
-}  // namespace quavern
+} // namespace quavern
