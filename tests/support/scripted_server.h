@@ -15,6 +15,31 @@ struct Frame {
 
 // The bytes of one frame: 2-byte length, 2-byte type (little-endian), payload.
 std::string frame_bytes(int type, const std::string& payload);
+// The whole frames at the start of bytes, in order; an unfinished tail is left out.
+std::vector<Frame> parse_frames(const std::string& bytes);
+
+// A connected local socket pair for tests without a listener: the program's end goes where
+// a connected socket is expected (nap.socket); the test plays the far end. The program's
+// end is never closed here: whoever it was handed to closes it.
+class SocketPeer {
+  public:
+    SocketPeer();
+    ~SocketPeer();
+    SocketPeer(const SocketPeer&) = delete;
+    SocketPeer& operator=(const SocketPeer&) = delete;
+
+    int program_fd() const { return program_; }
+    const std::string& received(); // everything the program sent so far
+    std::vector<Frame> frames() { return parse_frames(received()); }
+    void send_raw(const std::string& bytes); // one blocking write
+    void send_frame(int type, const std::string& payload) { send_raw(frame_bytes(type, payload)); }
+    void close_peer(); // the far end goes away
+
+  private:
+    int program_ = -1;
+    int peer_ = -1;
+    std::string received_;
+};
 
 class ScriptedServer {
   public:
