@@ -89,19 +89,62 @@ bool ScriptedServer::poll() {
     return happened;
 }
 
-std::vector<Frame> ScriptedServer::frames() const {
+std::vector<Frame> parse_frames(const std::string& bytes) {
     std::vector<Frame> out;
     std::size_t pos = 0;
-    while (received_.size() - pos >= 4) {
+    while (bytes.size() - pos >= 4) {
         auto byte = [&](std::size_t i) {
-            return unsigned(static_cast<unsigned char>(received_[pos + i]));
+            return unsigned(static_cast<unsigned char>(bytes[pos + i]));
         };
         std::size_t length = byte(0) | byte(1) << 8;
-        if (received_.size() - pos - 4 < length) break;
-        out.push_back({int(byte(2) | byte(3) << 8), received_.substr(pos + 4, length)});
+        if (bytes.size() - pos - 4 < length) break;
+        out.push_back({int(byte(2) | byte(3) << 8), bytes.substr(pos + 4, length)});
         pos += 4 + length;
     }
     return out;
+}
+
+std::vector<Frame> ScriptedServer::frames() const { return parse_frames(received_); }
+
+SocketPeer::SocketPeer() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+    program_ = fds[0];
+    peer_ = fds[1];
+    set_nonblocking(program_);
+    set_nonblocking(peer_);
+}
+
+SocketPeer::~SocketPeer() {
+    if (peer_ >= 0) ::close(peer_);
+}
+
+const std::string& SocketPeer::received() {
+    char buffer[65536];
+    while (peer_ >= 0) {
+        ssize_t n = ::recv(peer_, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received_.append(buffer, std::size_t(n));
+    }
+    return received_;
+}
+
+void SocketPeer::send_raw(const std::string& bytes) {
+    std::size_t done = 0;
+    while (peer_ >= 0 && done < bytes.size()) {
+        ssize_t n = ::send(peer_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            std::this_thread::yield();
+        else
+            break;
+    }
+}
+
+void SocketPeer::close_peer() {
+    if (peer_ >= 0) ::close(peer_);
+    peer_ = -1;
 }
 
 void ScriptedServer::send_raw(const std::string& bytes) {
