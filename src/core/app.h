@@ -64,6 +64,8 @@ struct App {
         std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
         std::function<void(App&)> open_preferences;                      // preferences dialog
         std::function<void(App&, const std::string&)> run_command;       // console "/" lines
+        std::function<void(App&, const std::string&)> add_to_hotlist;    // hot list add
+        std::function<void(App&)> browse_program_mode;  // browse tx_hotlist_user, speed as set
     } hooks;
 };
 
