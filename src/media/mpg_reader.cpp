@@ -206,6 +206,22 @@ int read_mpg_frame(MpgInfo& m, std::FILE* in) {
     return skipped ? 1 : 0;
 }
 
+int read_first_frame(MpgInfo& m, std::FILE* in) {
+    unsigned char h[10];
+    off_t start = ftello(in);
+    if (std::fread(h, 1, 10, in) == 10 && std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF &&
+        h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+        std::int64_t size = std::int64_t(h[6]) << 21 | h[7] << 14 | h[8] << 7 | h[9];
+        std::int64_t end = start + 10 + size + ((h[5] & 0x10) ? 10 : 0);
+        if (m.file_size == 0 || end <= m.file_size) {
+            fseeko(in, off_t(end), SEEK_SET);
+            return read_mpg_frame(m, in);
+        }
+    }
+    fseeko(in, start, SEEK_SET);
+    return read_mpg_frame(m, in);
+}
+
 namespace {
 
 std::string cut(const char* text, std::size_t max, std::size_t limit) {
@@ -245,7 +261,7 @@ std::string frame_text(const char* data, std::size_t size, std::size_t limit) {
     for (std::size_t i = 0; i + 1 < n && out.size() + 1 < limit; i += 2) {
         unsigned unit = big_endian ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]);
         if (unit == 0) break;
-        if (unit >= 0xDC00 && unit < 0xE000) continue;  // low half of a pair: one '?' is enough
+        if (unit >= 0xDC00 && unit < 0xE000) continue; // low half of a pair: one '?' is enough
         out += unit < 0x100 ? char(unit) : '?';
     }
     return out;

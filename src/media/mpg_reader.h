@@ -48,6 +48,11 @@ struct MpgInfo {
 // position, 1: bytes were skipped to find it, 2: end of file or a frame cut short.
 int read_mpg_frame(MpgInfo& info, std::FILE* in);
 
+// The first frame of a file whose stream is at its start: a leading ID3v2 tag (any version)
+// that fits the file is stepped over first, so sync-like bytes inside it (UTF-16 marks,
+// pictures) are not taken for audio. Same results as read_mpg_frame.
+int read_first_frame(MpgInfo& info, std::FILE* in);
+
 // ID3v1 and ID3v2.3 artist and title. With a stream, reads it and rewinds it; without one
 // (nullptr) opens path. -1 when the file cannot be opened, else 1 (ID3v1) + 2 (ID3v2.3).
 // Texts are bytes in the file's character set, at most limit - 1 of them.

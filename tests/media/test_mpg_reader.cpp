@@ -369,3 +369,38 @@ TEST(MpgReader, ModeWords) {
     EXPECT_STREQ(mode_word('M'), "Mono");
     EXPECT_STREQ(mode_word(0), "Mono");
 }
+
+TEST(MpgReader, FirstFrameStepsOverALeadingTag) {
+    FrameSpec spec{1, 3, 128, 44100, 'J'};
+    // A UTF-16 mark (FF FE) inside the tag looks like a header to a byte scan.
+    std::string tag = std::string("ID3\x03\x00\x00", 6) + synchsafe(20) + "TIT2" + be32(10) +
+                      std::string(2, '\0') +
+                      std::string("\x01\xFF\xFE\x41\x00\x90\x00\x00\x00\x00", 10);
+    std::string bytes = tag + mpeg_frames(spec, 3);
+    Read plain = read_first(bytes);
+    EXPECT_EQ(plain.info.frame_offset, 21); // the false header at the mark
+    TempDir dir;
+    std::string path = dir.str() + "/f.mp3";
+    write_bytes(path, bytes);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t offset;
+    };
+    std::string lying = tag;
+    lying.replace(6, 4, synchsafe(1 << 20)); // claims more than the file holds
+    const Case cases[] = {
+        {"tag stepped over", bytes, std::int64_t(tag.size())},
+        {"no tag", mpeg_frames(spec, 2), 0},
+        {"oversized tag scanned", lying + mpeg_frames(spec, 3), 21},
+    };
+    for (const Case& c : cases) {
+        write_bytes(path, c.bytes);
+        MpgInfo info;
+        info.file_size = std::int64_t(c.bytes.size());
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        read_first_frame(info, in);
+        std::fclose(in);
+        EXPECT_EQ(info.frame_offset, c.offset) << c.name;
+    }
+}
