@@ -13,6 +13,17 @@ struct LibraryNode {
 
 struct PlayListEntry {
     std::string path;
+    std::string artist;
+    std::string title;
+    int size = 0;
+    int version = 0;
+    int mpeg25 = 0;
+    int layer = 0;
+    char mode = 0;
+    int bitrate = 0;
+    int frequency = 0;
+    int length_ms = 0;
+    int vbr = 0;
 };
 
 struct LibraryState {
