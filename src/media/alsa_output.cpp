@@ -12,7 +12,7 @@ namespace {
 
 void quiet_handler(const char*, int, const char*, int, const char*, ...) {}
 
-}  // namespace
+} // namespace
 
 void silence_alsa_errors() {
     static std::once_flag once;
@@ -30,8 +30,7 @@ int AlsaOutput::open(PcmFormat format, unsigned rate, unsigned channels,
     }
     snd_pcm_format_t f = format == PcmFormat::u8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     // Half a second of buffer: enough to ride out a busy main thread.
-    if (snd_pcm_set_params(pcm_, f, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 500000) <
-        0) {
+    if (snd_pcm_set_params(pcm_, f, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 500000) < 0) {
         close();
         return -2;
     }
@@ -79,4 +78,4 @@ void AlsaOutput::close() {
     frame_bytes_ = 0;
 }
 
-}  // namespace quavern
+} // namespace quavern

@@ -22,8 +22,8 @@ class AlsaOutput {
              const std::string& device = "default");
     // Writes whole frames; returns the frames accepted, or -1 on an error it cannot recover.
     long write(const void* data, std::size_t frames);
-    void drain();  // plays out what is queued
-    void drop();   // discards what is queued, ready for new data
+    void drain(); // plays out what is queued
+    void drop();  // discards what is queued, ready for new data
     // Holds or resumes the device where it can pause; false when it cannot (a later write
     // then finds an underrun and prepares the device again).
     bool pause(bool on);
@@ -39,4 +39,4 @@ class AlsaOutput {
 // ALSA prints its errors on stderr by default; the program reports its own.
 void silence_alsa_errors();
 
-}  // namespace quavern
+} // namespace quavern

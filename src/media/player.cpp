@@ -21,7 +21,9 @@ std::string file_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int count_of(const App& app) { return int(app.playlist.entries.size()); }
+int count_of(const App& app) {
+    return int(app.playlist.entries.size());
+}
 
 bool paused_or_playing(const App& app) {
     int s = app.player.status;
@@ -41,10 +43,10 @@ void start_external(App& app, const std::string& path) {
     std::vector<std::string> argv{name};
     if (name == "phplay") argv.push_back("-u");
     argv.push_back(path);
-    spawn_detached_as(program, argv);  // a failure is not reported: nothing to tell
+    spawn_detached_as(program, argv); // a failure is not reported: nothing to tell
 }
 
-}  // namespace
+} // namespace
 
 void show_track_number(App& app) {
     std::string line;
@@ -94,7 +96,8 @@ int random_track(App& app) {
     int count = count_of(app);
     if (count <= 1) return 1;
     int r;
-    do r = std::rand() % count + 1;
+    do
+        r = std::rand() % count + 1;
     while (r == app.playlist.current);
     return r;
 }
@@ -179,4 +182,4 @@ void player_step(App& app, bool poll) {
         app.playlist.current = 0;
 }
 
-}  // namespace quavern
+} // namespace quavern

@@ -12,9 +12,13 @@ namespace {
 constexpr int gauge_range = 100000;
 constexpr int skip_ms = 10000;
 
-int count_of(const App& app) { return int(app.playlist.entries.size()); }
+int count_of(const App& app) {
+    return int(app.playlist.entries.size());
+}
 
-int status_of(const App& app) { return app.player.status; }
+int status_of(const App& app) {
+    return app.player.status;
+}
 
 bool paused_or_playing(const App& app) {
     return status_of(app) == player_paused || status_of(app) == player_playing;
@@ -60,7 +64,9 @@ void on_forward(App& app) {
 
 // Previous and Next act only while a track plays through the plug-in; an external player
 // cannot be asked, so there they always act.
-bool may_step(App& app) { return !media_plugin(app) || status_of(app) == player_playing; }
+bool may_step(App& app) {
+    return !media_plugin(app) || status_of(app) == player_playing;
+}
 
 void on_previous(App& app) {
     if (!may_step(app)) return;
@@ -116,7 +122,7 @@ void on_mute(App& app, bool on) {
     issue_command(app, mv_mute, &params);
 }
 
-}  // namespace
+} // namespace
 
 void seek_to_gauge(App& app, int value) {
     PlayerState& p = app.player;
@@ -163,4 +169,4 @@ void register_player_handlers(App& app) {
     if (!app.hooks.play_file_alone) app.hooks.play_file_alone = play_file_alone;
 }
 
-}  // namespace quavern
+} // namespace quavern

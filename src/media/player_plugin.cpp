@@ -43,7 +43,9 @@ class PriorityRaise {
     bool raised_ = false;
 };
 
-bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+bool readable(const std::string& path) {
+    return access(path.c_str(), R_OK) == 0;
+}
 
 void release_plugin(void* p) {
     auto* plugin = static_cast<MediaPlugin*>(p);
@@ -54,9 +56,11 @@ void release_plugin(void* p) {
     delete plugin;
 }
 
-}  // namespace
+} // namespace
 
-MediaPlugin* media_plugin(App& app) { return static_cast<MediaPlugin*>(app.player.plugin); }
+MediaPlugin* media_plugin(App& app) {
+    return static_cast<MediaPlugin*>(app.player.plugin);
+}
 
 std::string find_media_plugin() {
     char exe[4096];
@@ -68,7 +72,7 @@ std::string find_media_plugin() {
     }
     std::string installed = std::string(QUAVERN_PLUGIN_DIR) + "/" + plugin_name;
     if (readable(installed)) return installed;
-    return plugin_name;  // left to the loader's own search, which reports why it failed
+    return plugin_name; // left to the loader's own search, which reports why it failed
 }
 
 int LoadDll(const std::string& path, MvControl& control) {
@@ -110,7 +114,9 @@ int LoadDll(const std::string& path, MvControl& control) {
     return -1;
 }
 
-int load_media_plugin(App& app) { return load_media_plugin_from(app, find_media_plugin()); }
+int load_media_plugin(App& app) {
+    return load_media_plugin_from(app, find_media_plugin());
+}
 
 int load_media_plugin_from(App& app, const std::string& path) {
     if (app.player.plugin) return 0;
@@ -211,4 +217,4 @@ void on_player_status(MvControl* control, int32_t mask, const MvStatus* status) 
     }
 }
 
-}  // namespace quavern
+} // namespace quavern

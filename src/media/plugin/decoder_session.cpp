@@ -34,7 +34,7 @@ mpg123_handle* new_handle() {
     return mh;
 }
 
-}  // namespace
+} // namespace
 
 DecoderSession::~DecoderSession() {
     end_thread();
@@ -47,7 +47,9 @@ void DecoderSession::report(int mask, int state) {
     control_->on_status(control_, mask, &status);
 }
 
-void DecoderSession::report_state(int state) { report(mv_mask_state, state); }
+void DecoderSession::report_state(int state) {
+    report(mv_mask_state, state);
+}
 
 void DecoderSession::end_thread() {
     {
@@ -136,7 +138,9 @@ int DecoderSession::seek(std::uint32_t ms) {
     return 0;
 }
 
-void DecoderSession::poll() { report(mv_mask_position, mv_state_playing); }
+void DecoderSession::poll() {
+    report(mv_mask_position, mv_state_playing);
+}
 
 bool DecoderSession::apply_seek(std::uint32_t ms) {
     if (duration_ && ms > duration_) ms = duration_;
@@ -236,4 +240,4 @@ void DecoderSession::run() {
     out.close();
 }
 
-}  // namespace quavern
+} // namespace quavern

@@ -21,14 +21,14 @@ class DecoderSession {
     DecoderSession(const DecoderSession&) = delete;
     DecoderSession& operator=(const DecoderSession&) = delete;
 
-    int open(const std::string& path);  // stops what plays; reports duration and ready
-    int play();                         // starts, or resumes when paused
+    int open(const std::string& path); // stops what plays; reports duration and ready
+    int play();                        // starts, or resumes when paused
     int pause();
-    int stop();  // returns once the thread has ended; reports stopped
+    int stop(); // returns once the thread has ended; reports stopped
     int seek(std::uint32_t ms);
     void set_volume(int percent) { volume_ = percent < 0 ? 0 : percent; }
     void set_mute(bool on) { muted_ = on; }
-    void poll();  // reports the position
+    void poll(); // reports the position
 
   private:
     void run();
@@ -36,7 +36,7 @@ class DecoderSession {
     void report(int mask, int state);
     void end_thread();
     void close_decoder();
-    bool apply_seek(std::uint32_t ms);  // decoder owner only
+    bool apply_seek(std::uint32_t ms); // decoder owner only
     void scale(std::int16_t* samples, std::size_t count) const;
     std::uint32_t duration_ms() const;
 
@@ -49,7 +49,7 @@ class DecoderSession {
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool stop_requested_ = false;  // guarded by mutex_
+    bool stop_requested_ = false; // guarded by mutex_
     bool pause_requested_ = false;
     bool seek_pending_ = false;
     std::uint32_t seek_target_ = 0;
@@ -60,4 +60,4 @@ class DecoderSession {
     std::atomic<bool> muted_{false};
 };
 
-}  // namespace quavern
+} // namespace quavern

@@ -69,11 +69,13 @@ void release(MvControl* control) {
 
 const MvFunctions functions = {1, release, run_command};
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) int32_t MvGetMpSetting(MvSettings*) { return 0; }
+__attribute__((visibility("default"))) int32_t MvGetMpSetting(MvSettings*) {
+    return 0;
+}
 
 __attribute__((visibility("default"))) int32_t MvGetMpDefaultSetting(MvSettings* settings) {
     if (!settings) return -1;

@@ -22,12 +22,12 @@ enum MvStatusMask : int32_t { mv_mask_state = 1, mv_mask_duration = 4, mv_mask_p
 
 // States reported with mv_mask_state.
 enum MvState : int32_t {
-    mv_state_closed = 0,   // nothing open
-    mv_state_error = 1,    // the file could not be opened, decoded or played
+    mv_state_closed = 0, // nothing open
+    mv_state_error = 1,  // the file could not be opened, decoded or played
     mv_state_opening = 2,
-    mv_state_stopped = 3,  // stopped on request or at the end of the track
+    mv_state_stopped = 3, // stopped on request or at the end of the track
     mv_state_paused = 4,
-    mv_state_ready = 5,    // opened, not yet playing
+    mv_state_ready = 5, // opened, not yet playing
     mv_state_playing = 6,
 };
 
@@ -48,15 +48,15 @@ struct MvControl;
 typedef void (*MvStatusCallback)(MvControl* control, int32_t mask, const MvStatus* status);
 
 struct MvParams {
-    MvSettings settings;   // volume: a copy of the control block's, the new volume in word 12
-    uint32_t seek_target;  // seek: the new position
-    int32_t value;         // open: 1; mute: the new state; seek: 0
+    MvSettings settings;  // volume: a copy of the control block's, the new volume in word 12
+    uint32_t seek_target; // seek: the new position
+    int32_t value;        // open: 1; mute: the new state; seek: 0
 };
 
 struct MvCommand {
     int32_t code;
     MvControl* control;
-    const char* const* urls;  // open: "file://<path>", then null
+    const char* const* urls; // open: "file://<path>", then null
     const char* hostname;
     const char* photon;
     int32_t flags;
@@ -65,26 +65,26 @@ struct MvCommand {
 
 struct MvFunctions {
     uint32_t version;
-    void (*release)(MvControl* control);  // stops playback and frees the plug-in's session
+    void (*release)(MvControl* control); // stops playback and frees the plug-in's session
     int32_t (*command)(const MvCommand* command);
 };
 
 struct MvControl {
-    const MvFunctions* functions;  // filled by MvInit
+    const MvFunctions* functions; // filled by MvInit
     MvSettings settings;
     MvStatusCallback on_status;
-    void* user;    // the player's own context for the callback
-    void* handle;  // the loaded library, stored after MvInit succeeded
-    char* path;    // the library path while it is loaded
+    void* user;   // the player's own context for the callback
+    void* handle; // the loaded library, stored after MvInit succeeded
+    char* path;   // the library path while it is loaded
     int32_t flags[2];
     int32_t priority;
-    void* session;  // the plug-in's own state
+    void* session; // the plug-in's own state
 };
 
 typedef int32_t (*MvInitFunction)(MvControl* control);
 typedef int32_t (*MvSettingFunction)(MvSettings* settings);
 
-int32_t MvInit(MvControl* control);              // 0 when the plug-in is ready
-int32_t MvGetMpSetting(MvSettings* settings);     // 0 when there are no stored settings
+int32_t MvInit(MvControl* control);           // 0 when the plug-in is ready
+int32_t MvGetMpSetting(MvSettings* settings); // 0 when there are no stored settings
 int32_t MvGetMpDefaultSetting(MvSettings* settings);
 }
