@@ -32,7 +32,7 @@ void install_reaper() {
     installed = true;
 }
 
-} // namespace
+}  // namespace
 
 int spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return -1;
@@ -43,8 +43,7 @@ int spawn_detached_as(const std::string& program, const std::vector<std::string>
     if (argv.empty() || program.empty()) return -1;
     install_reaper();
     std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
     int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
@@ -55,4 +54,4 @@ int open_with_desktop(const std::string& target) {
     return spawn_detached({"/usr/bin/xdg-open", target});
 }
 
-} // namespace quavern
+}  // namespace quavern

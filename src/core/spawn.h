@@ -12,4 +12,4 @@ int spawn_detached_as(const std::string& program, const std::vector<std::string>
 // Opens an address or a directory with the desktop's handler (xdg-open).
 int open_with_desktop(const std::string& target);
 
-} // namespace quavern
+}  // namespace quavern

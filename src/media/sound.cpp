@@ -6,4 +6,4 @@ namespace quavern {
 
 void play_sound_event(App&, int) {}
 
-} // namespace quavern
+}  // namespace quavern

@@ -7,4 +7,4 @@ struct App;
 // Plays the sound now; start-up installs it as app.hooks.play_sound.
 void play_sound_event(App& app, int number);
 
-} // namespace quavern
+}  // namespace quavern
