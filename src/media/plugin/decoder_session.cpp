@@ -225,7 +225,9 @@ void DecoderSession::run() {
             if (at >= 0) position_ = std::uint32_t(std::int64_t(at) * 1000 / rate_);
         }
         if (err == MPG123_DONE) {
+            // Played out and closed before the report, so the next track finds the device free.
             out.drain();
+            out.close();
             running_ = false;
             report_state(mv_state_stopped);
             return;
