@@ -143,7 +143,7 @@ int load_media_plugin_from(App& app, const std::string& path) {
 void unload_media_plugin(App& app) {
     app.player.plugin_owner.reset();
     app.player.plugin = nullptr;
-    app.player.status = player_stopped;
+    app.player.status = player_status::stopped;
 }
 
 int player_volume(App& app) {
@@ -188,19 +188,19 @@ void on_player_status(MvControl* control, int32_t mask, const MvStatus* status) 
         switch (status->state) {
         case mv_state_closed:
         case mv_state_error:
-            p.status = player_stopped;
+            p.status = player_status::stopped;
             p.song_ended = true;
             break;
         case mv_state_stopped:
-            if (p.status == player_playing) p.song_ended = true;
-            p.status = player_stopped;
+            if (p.status == player_status::playing) p.song_ended = true;
+            p.status = player_status::stopped;
             break;
         case mv_state_paused:
-            p.status = player_paused;
+            p.status = player_status::paused;
             break;
         case mv_state_playing:
-            p.status = player_playing;
-            p.refresh = refresh_restart;
+            p.status = player_status::playing;
+            p.refresh = player_refresh::restart;
             break;
         default:
             break;
@@ -211,8 +211,8 @@ void on_player_status(MvControl* control, int32_t mask, const MvStatus* status) 
         int at = int(double(status->elapsed) / double(p.duration_ms) * p.track_length_ms);
         if (at != p.position_ms) {
             p.position_ms = at;
-            int none = refresh_none;
-            p.refresh.compare_exchange_strong(none, refresh_position);
+            int none = player_refresh::none;
+            p.refresh.compare_exchange_strong(none, player_refresh::position);
         }
     }
 }

@@ -68,14 +68,14 @@ TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
     add_entry(s.app, s.song, 3000);
     s.click("bt_player_play");
     ASSERT_TRUE(s.run_until([&] {
-        return s.app.player.status == player_playing && s.total > 100000 &&
+        return s.app.player.status == player_status::playing && s.total > 100000 &&
                s.app.player.position_ms > 0;
     }));
     EXPECT_EQ(s.view.texts["lb_player_pnum"], "N:        1 / 1");
     EXPECT_EQ(s.view.texts["lb_player_time"].substr(11), " /      0:03");
 
     s.click("bt_player_pause");
-    ASSERT_TRUE(s.run_until([&] { return s.app.player.status == player_paused; }));
+    ASSERT_TRUE(s.run_until([&] { return s.app.player.status == player_status::paused; }));
     s.drain();
     int held_at = s.app.player.position_ms;
     for (int i = 0; i < 5; ++i) {
@@ -86,8 +86,9 @@ TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
     EXPECT_EQ(s.app.player.position_ms, held_at);
 
     s.click("bt_player_pause"); // resumes
-    ASSERT_TRUE(s.run_until(
-        [&] { return s.app.player.status == player_stopped && s.app.playlist.current == 0; }));
+    ASSERT_TRUE(s.run_until([&] {
+        return s.app.player.status == player_status::stopped && s.app.playlist.current == 0;
+    }));
     s.drain();
     EXPECT_NEAR(double(s.total) / (44100 * 4), 3.0, 0.15);
 }
