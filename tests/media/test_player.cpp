@@ -71,6 +71,22 @@ TEST_F(PlayerTest, PlayTrackShowsTheEntryAndOpensThenPlaysItsUrl) {
     EXPECT_TRUE(FakePlugin::sent.empty());
 }
 
+TEST_F(PlayerTest, PlayFileAloneReplacesTheListWithThatFile) {
+    std::string song = home.str() + "/song.mp3";
+    std::ofstream(song) << "not really audio";
+    play_file_alone(app, song);
+    ASSERT_EQ(app.playlist.entries.size(), 1u);
+    EXPECT_EQ(app.playlist.current, 1);
+    EXPECT_EQ(view.lists["ls_player"].size(), 1u);
+    ASSERT_EQ(plugin.codes(), (std::vector<int>{mv_open, mv_play}));
+    EXPECT_EQ(FakePlugin::sent[0].url, "file://" + song);
+
+    FakePlugin::sent.clear();
+    play_file_alone(app, home.str() + "/missing.mp3");
+    EXPECT_TRUE(app.playlist.entries.empty());
+    EXPECT_TRUE(FakePlugin::sent.empty());
+}
+
 TEST_F(PlayerTest, StatusReportsMoveThePlayerState) {
     struct Case {
         int before;
