@@ -1,6 +1,5 @@
 // Loading the decoder plug-in, issuing its commands and taking its status reports.
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "core/app.h"
 #include "media/player.h"
 #include "media/player_internal.h"
+#include "media/player_priority.h"
 
 #ifndef QUAVERN_PLUGIN_DIR
 #define QUAVERN_PLUGIN_DIR "/usr/local/lib/quavern"
@@ -21,27 +21,6 @@ namespace quavern {
 namespace {
 
 constexpr char plugin_name[] = "mpegaudio_noph.so";
-
-// Commands run one priority step above the program, where the system allows it.
-class PriorityRaise {
-  public:
-    explicit PriorityRaise(int priority) : tid_(gettid()) {
-        errno = 0;
-        int old = getpriority(PRIO_PROCESS, id_t(tid_));
-        if (errno == 0 && old != priority && setpriority(PRIO_PROCESS, id_t(tid_), priority) == 0)
-            old_ = old, raised_ = true;
-    }
-    ~PriorityRaise() {
-        if (raised_) setpriority(PRIO_PROCESS, id_t(tid_), old_);
-    }
-    PriorityRaise(const PriorityRaise&) = delete;
-    PriorityRaise& operator=(const PriorityRaise&) = delete;
-
-  private:
-    pid_t tid_;
-    int old_ = 0;
-    bool raised_ = false;
-};
 
 bool readable(const std::string& path) {
     return access(path.c_str(), R_OK) == 0;
@@ -121,9 +100,8 @@ int load_media_plugin(App& app) {
 int load_media_plugin_from(App& app, const std::string& path) {
     if (app.player.plugin) return 0;
     auto* plugin = new MediaPlugin;
-    errno = 0;
-    int nice_now = getpriority(PRIO_PROCESS, 0);
-    app.player.priority = errno == 0 ? nice_now - 1 : 0;
+    // Commands run one priority step above the program.
+    app.player.priority = thread_priority() - 1;
     MvControl& c = plugin->control;
     c.priority = app.player.priority;
     c.on_status = on_player_status;
