@@ -39,22 +39,33 @@ std::uint32_t find_riff_chunk(std::FILE* stream, const char id[4]) {
     return 0;
 }
 
+int read_wav_header(std::FILE* stream, WavFormat& format) {
+    format = {};
+    unsigned char riff[12];
+    // A file too short for the header is not refused here: it has no "fmt " chunk either.
+    if (std::fread(riff, 1, 12, stream) == 12 &&
+        (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0))
+        return -3;
+    std::uint32_t fmt_size = find_riff_chunk(stream, "fmt ");
+    unsigned char fmt[16];
+    if (fmt_size < 16 || std::fread(fmt, 1, 16, stream) != 16) return -3;
+    if (std::fseek(stream, long(fmt_size - 16) + long(fmt_size & 1), SEEK_CUR) != 0) return -3;
+    format.channels = le16(fmt + 2);
+    format.rate = le32(fmt + 4);
+    format.bits = le16(fmt + 14);
+    format.data_bytes = find_riff_chunk(stream, "data");
+    return 0;
+}
+
 int play_wav_file(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return -2;
-    unsigned char riff[12];
-    if (std::fread(riff, 1, 12, file.get()) == 12 &&
-        (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0))
-        return -3;
-    std::uint32_t fmt_size = find_riff_chunk(file.get(), "fmt ");
-    unsigned char fmt[16];
-    if (fmt_size < 16 || std::fread(fmt, 1, 16, file.get()) != 16) return -3;
-    if (std::fseek(file.get(), long(fmt_size - 16) + long(fmt_size & 1), SEEK_CUR) != 0) return -3;
-    unsigned channels = le16(fmt + 2);
-    std::uint32_t rate = le32(fmt + 4);
-    unsigned bits = le16(fmt + 14);
-    std::uint32_t remaining = find_riff_chunk(file.get(), "data");
+    WavFormat wav;
+    if (int bad = read_wav_header(file.get(), wav)) return bad;
+    std::uint32_t remaining = wav.data_bytes;
     if (remaining == 0) return 0; // nothing to play
+    unsigned channels = wav.channels, bits = wav.bits;
+    std::uint32_t rate = wav.rate;
 
     AlsaOutput out;
     PcmFormat format = bits == 8 ? PcmFormat::u8 : PcmFormat::s16_le;

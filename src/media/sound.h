@@ -16,6 +16,18 @@ void play_sound_event(App& app, int number);
 // -8 a write failed. Runs on a sound thread of its own.
 int play_wav_file(const std::string& path);
 
+struct WavFormat {
+    unsigned channels = 0;
+    std::uint32_t rate = 0;
+    unsigned bits = 0;
+    std::uint32_t data_bytes = 0; // as the "data" chunk states; the file may hold fewer
+};
+
+// Reads the header, the "fmt " chunk and the "data" chunk's header, leaving the stream at the
+// samples: 0, or -3 when this is no RIFF/WAVE file or its "fmt " chunk is missing or short.
+// A file without "data" reads as 0 with no bytes to play.
+int read_wav_header(std::FILE* stream, WavFormat& format);
+
 // Reads chunk headers from the stream's position; the size of the first chunk named id, with
 // the stream at its data, or 0 at the end of the file.
 std::uint32_t find_riff_chunk(std::FILE* stream, const char id[4]);
