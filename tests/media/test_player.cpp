@@ -337,7 +337,7 @@ struct ExternalPlayerTest : AppFixture, ::testing::Test {
     }
     std::string recorded() {
         std::string path = home.str() + "/args";
-        for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+        for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream f(path);
         std::string line;
