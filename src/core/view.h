@@ -34,8 +34,8 @@ struct UiEvent {
 
 // Areas and input lines of the console and message windows: widget mt_status, mt_msg,
 // mt_status_input or mt_msg_input; row = message-window slot (-1 for the console ones).
-// Trees report gestures with row = item id (-1 = none) and value = the row's place among
-// the visible rows (-1 = none); lists report row = row number.
+// Gestures on lists and trees: row = the row's place among the visible rows (-1 = none);
+// trees also give value = the item id (0 = none).
 inline constexpr int key_up = 1, key_down = 2;
 
 // Console areas: the console itself, or a message window by its slot.
