@@ -47,6 +47,7 @@ struct AskRequest {
     std::optional<std::string> message;
     std::optional<std::string> text; // field's initial text; none = no field
     std::optional<std::string> button1, button2, button3;
+    bool secret = false; // the field's text is not shown (passwords)
 };
 struct AskAnswer {
     int button = -1; // 0, 1, 2, or -1 when ended without a button
