@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include "app/launcher.h"
+#include "app/console_handlers.h"
+#include "app/main_menus.h"
 #include "core/app.h"
 #include "core/charset.h"
 #include "core/console.h"
@@ -257,6 +259,8 @@ void register_handlers(App& app) {
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };
     app.hooks.run_command = [](App& a, const std::string& line) { run_command(a, line); };
+    register_console_handlers(app);
+    register_main_menus(app);
 }
 
 } // namespace quavern

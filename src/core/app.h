@@ -75,8 +75,11 @@ struct App {
         std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
         std::function<void(App&)> open_preferences;                      // preferences dialog
         std::function<void(App&, const std::string&)> run_command;       // console "/" lines
-        // The new-version check: 1 newer version, 0 none, negative on failure.
-        std::function<int(App&)> check_for_update;
+        std::function<void(App&)> save_settings;                         // quavern.cfg
+        std::function<int(App&)> check_for_update;  // 1 newer, 0 none, < 0 error code
+        std::function<std::string(int)> update_error_text;               // for those codes
+        std::function<void(App&, const std::string&)> add_to_hotlist;    // hot list add
+        std::function<void(App&)> browse_program_mode;  // browse tx_hotlist_user, speed as set
     } hooks;
 };
 
