@@ -93,19 +93,18 @@ TEST_F(Connection, FramesSplitAcrossSegmentsAndBatchedInOneAreAllHandled) {
     std::string motd = test::frame_bytes(621, "welcome to the server");
     server.send_raw(motd.substr(0, 2));
     run_until([] { return false; }, [&] { connection_step(app); }, 30);
-}, nullptr);
-EXPECT_FALSE(view.has_line("welcome"));
-server.send_raw(motd.substr(2, 7));
-server.send_raw(motd.substr(9));
-ASSERT_TRUE(step_until([&] { return view.has_line("- welcome to the server\n"); }));
+    EXPECT_FALSE(view.has_line("welcome"));
+    server.send_raw(motd.substr(2, 7));
+    server.send_raw(motd.substr(9));
+    ASSERT_TRUE(step_until([&] { return view.has_line("- welcome to the server\n"); }));
 
-int before = view.events_processed;
-server.send_raw(test::frame_bytes(621, "one") + test::frame_bytes(621, "two") +
-                test::frame_bytes(621, "three"));
-ASSERT_TRUE(step_until([&] { return view.has_line("- three\n"); }));
-EXPECT_TRUE(view.has_line("- one\n"));
-EXPECT_TRUE(view.has_line("- two\n"));
-EXPECT_GE(view.events_processed - before, 1);
+    int before = view.events_processed;
+    server.send_raw(test::frame_bytes(621, "one") + test::frame_bytes(621, "two") +
+                    test::frame_bytes(621, "three"));
+    ASSERT_TRUE(step_until([&] { return view.has_line("- three\n"); }));
+    EXPECT_TRUE(view.has_line("- one\n"));
+    EXPECT_TRUE(view.has_line("- two\n"));
+    EXPECT_GE(view.events_processed - before, 1);
 }
 
 TEST_F(Connection, NewAccountAsksForTheNickFirstThenRegisters) {
