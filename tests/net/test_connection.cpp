@@ -91,10 +91,11 @@ TEST_F(Connection, LogsInAnnouncesTheHotListAndAnswersTheServer) {
 TEST_F(Connection, FramesSplitAcrossSegmentsAndBatchedInOneAreAllHandled) {
     log_in();
     std::string motd = test::frame_bytes(621, "welcome to the server");
-    server.send_raw(motd.substr(0, 2));
-    run_until([] { return false; }, [&] { connection_step(app); }, 30);
-    EXPECT_FALSE(view.has_line("welcome"));
-    server.send_raw(motd.substr(2, 7));
+    for (auto [from, count] : {std::pair{0, 2}, std::pair{2, 7}}) {
+        server.send_raw(motd.substr(from, count));
+        run_until([] { return false; }, [&] { connection_step(app); }, 30);
+        EXPECT_FALSE(view.has_line("welcome"));
+    }
     server.send_raw(motd.substr(9));
     ASSERT_TRUE(step_until([&] { return view.has_line("- welcome to the server\n"); }));
 
