@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/message_windows.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "net/connection.h"
@@ -74,7 +75,7 @@ void login_ack(App& app) {
     console_printf(app, kind_status, "Logged.\n");
     if (app.settings.new_user == 1) {
         app.settings.new_user = 0;
-        if (app.hooks.save_settings) app.hooks.save_settings(app);
+        save_settings(app);
     }
     app.nap.state = nap_logged_in;
     show_information_line(app);

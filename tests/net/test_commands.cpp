@@ -110,6 +110,14 @@ TEST_F(Commands, QueryWritesIntoTheUsersWindowOrElseTheConsole) {
     }
 }
 
+TEST_F(Commands, QueryWithoutTextOnlyOpensTheWindow) {
+    run_command(app, "/query bob");
+    ASSERT_TRUE(app.console.windows[0]);
+    EXPECT_EQ(app.console.windows[0]->user, "bob");
+    EXPECT_TRUE(server.frames().empty());
+    EXPECT_TRUE(console().empty());
+}
+
 TEST_F(Commands, DebugSetsTheTraceLevel) {
     run_command(app, "/debug 2");
     EXPECT_EQ(app.debug_trace, 2);

@@ -22,7 +22,6 @@ using test::ScriptedServer;
 struct Connection : ::testing::Test, AppFixture {
     ScriptedServer server;
     std::vector<int> sounds;
-    int saves = 0;
 
     Connection() {
         set_field(app.settings.user_name, "alice");
@@ -31,7 +30,6 @@ struct Connection : ::testing::Test, AppFixture {
         app.settings.link_speed = 3;
         app.settings.sounds_enabled = 1;
         app.hooks.play_sound = [this](App&, int n) { sounds.push_back(n); };
-        app.hooks.save_settings = [this](App&) { ++saves; };
     }
 
     bool step_until(const std::function<bool()>& done, ScriptedServer* other = nullptr) {
@@ -121,7 +119,7 @@ TEST_F(Connection, NewAccountAsksForTheNickFirstThenRegisters) {
     server.send_frame(3, "");
     ASSERT_TRUE(step_until([&] { return app.nap.state == nap_logged_in; }));
     EXPECT_EQ(app.settings.new_user, 0u);
-    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(std::filesystem::exists(user_file(app, "quavern.cfg")));
 }
 
 struct ReconnectCase {

@@ -74,6 +74,13 @@ TEST_F(Dispatch, ConsoleMessagesShowTheirExactTexts) {
     EXPECT_TRUE(server.frames().empty());
 }
 
+TEST_F(Dispatch, PrivateMessageGoesToTheSendersWindowWithTheWholeText) {
+    receive(205, "bob hello  \"there\" you");
+    ASSERT_TRUE(app.console.windows[0]);
+    EXPECT_EQ(app.console.windows[0]->user, "bob");
+    EXPECT_TRUE(view.has_line("<bob> hello  \"there\" you\n", 0));
+}
+
 TEST_F(Dispatch, TraceShowsEveryFrameReceived) {
     app.debug_trace = 1;
     receive(621, "hi");
