@@ -11,7 +11,7 @@ namespace {
 constexpr const char* home_page = "57<7>2=756=6>2<5>6<1>5>1575772>3>0>4>4=0";
 } // namespace
 
-void ask_new_version(App& app) {
+int ask_new_version(App& app) {
     AskRequest request;
     request.parent = "wn_base";
     request.title = "New Version";
@@ -22,6 +22,7 @@ void ask_new_version(App& app) {
     AskAnswer answer = app.view->ask_dialog(request);
     if (answer.button == 0) open_with_desktop(unscramble_text(home_page));
     if (answer.button == 2) app.settings.update_check = 0;
+    return answer.button;
 }
 
 } // namespace quavern

@@ -109,7 +109,7 @@ void user_information(App& app, const MessageTokens& t) {
             std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
             text = buffer;
         } else if (i == 8) {
-            text = link_speed_name(number(t[8]));
+            text = link_speed_name(clamp_int(number(t[8])));
         }
         v.set_text(fields[i], to_display_charset(app, text));
     }
