@@ -48,14 +48,14 @@ void start_connect(App& app) {
                      : open_nonblocking_socket(nap.host, nap.port, &error);
     if (fd < 0) {
         switch (fd) {
-        case socket_resolve_failed:
+        case open_resolve_failed:
             console_printf(app, kind_status, "Unable to resolve name \"%s\" !\n",
                            (proxied ? proxy_host : nap.host).c_str());
             break;
-        case socket_create_failed:
+        case open_no_socket:
             console_printf(app, kind_status, "Unable to get a socket !\n");
             break;
-        case socket_nonblocking_failed:
+        case open_nonblocking_failed:
             console_printf(app, kind_status, "Unable to set non-blocking socket !\n");
             break;
         default:

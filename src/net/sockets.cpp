@@ -32,17 +32,17 @@ bool resolve_ipv4(const std::string& host, std::uint32_t& address) {
 int open_nonblocking_socket(const std::string& host, int port, int* error) {
     if (error) *error = 0;
     std::uint32_t address = 0;
-    if (!resolve_ipv4(host, address)) return socket_resolve_failed;
+    if (!resolve_ipv4(host, address)) return open_resolve_failed;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return socket_create_failed;
+    if (fd < 0) return open_no_socket;
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
         ::close(fd);
-        return socket_nonblocking_failed;
+        return open_nonblocking_failed;
     }
     if (port < 1 || port > 65535) {
         ::close(fd);
-        return socket_connect_failed;
+        return open_connect_failed;
     }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -51,9 +51,14 @@ int open_nonblocking_socket(const std::string& host, int port, int* error) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
         if (error) *error = errno;
         ::close(fd);
-        return socket_connect_failed;
+        return open_connect_failed;
     }
     return fd;
+}
+
+bool socket_writable(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP));
 }
 
 bool peer_hung_up(int fd) {
