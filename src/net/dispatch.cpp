@@ -168,7 +168,7 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
         transfer_download_ack(app, t);
         break;
     case 205:
-        open_message_window(app, t[0], &t.rest[1]);
+        if (!t[0].empty()) open_message_window(app, t[0], &t.rest[1]);
         break;
     case 206:
         transfer_download_error(app, t);

@@ -79,6 +79,8 @@ TEST_F(Dispatch, PrivateMessageGoesToTheSendersWindowWithTheWholeText) {
     ASSERT_TRUE(app.console.windows[0]);
     EXPECT_EQ(app.console.windows[0]->user, "bob");
     EXPECT_TRUE(view.has_line("<bob> hello  \"there\" you\n", 0));
+    receive(205, "");
+    EXPECT_FALSE(app.console.windows[1]);
 }
 
 TEST_F(Dispatch, TraceShowsEveryFrameReceived) {

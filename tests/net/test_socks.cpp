@@ -196,6 +196,13 @@ TEST_F(Proxied, Socks4SendsTheUserIdAndReadsTheReply) {
     EXPECT_EQ(test::parse_frames(proxy.received().substr(12))[0].type, 2);
 }
 
+TEST_F(Proxied, AProxyThatIsNotThereCannotBeSentTo) {
+    proxy.stop_listening();
+    app.settings.proxy_mode = 2;
+    request_connect(app, "127.0.0.2", target_port, kind_server);
+    EXPECT_TRUE(failed_with("Unable to send to SOCKS server !"));
+}
+
 TEST_F(Proxied, TargetThatCannotBeResolvedIsReported) {
     app.settings.proxy_mode = 2;
     request_connect(app, "", target_port, kind_server);
