@@ -6,7 +6,7 @@
 
 namespace quavern {
 
-void ask_new_version(App& app) {
+int ask_new_version(App& app) {
     AskRequest request;
     request.parent = "wn_base";
     request.title = "New Version";
@@ -17,6 +17,7 @@ void ask_new_version(App& app) {
     int button = ask_dialog(app, request, nullptr);
     if (button == 0) open_with_desktop(home_page_address());
     if (button == 2) app.settings.update_check = 0;
+    return button;
 }
 
 } // namespace quavern
