@@ -6,4 +6,4 @@ namespace quavern {
 
 void register_library_handlers(App&) {}
 
-}  // namespace quavern
+} // namespace quavern

@@ -6,4 +6,4 @@ struct App;
 
 void register_library_handlers(App& app);
 
-}  // namespace quavern
+} // namespace quavern
