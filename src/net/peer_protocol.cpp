@@ -10,7 +10,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/text.h"
-#include "net/peer_socket.h"
+#include "net/sockets.h"
 #include "net/socks.h"
 #include "net/transfer_names.h"
 #include "net/transfers.h"
@@ -42,6 +42,15 @@ void report_receive_error(App& app, const TransferRecord& t, int error_number) {
     else
         console_printf(app, kind_transfer, "[%d] recv() error (errno=%d) !\n", t.number,
                        error_number);
+}
+
+// "a.b.c.d" of an address kept in network order.
+std::string dotted_address(unsigned long address) {
+    in_addr a{};
+    a.s_addr = static_cast<in_addr_t>(address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
 }
 
 bool would_block(int error_number) {
@@ -81,18 +90,18 @@ void step_connect(App& app, int slot) {
     }
     int error_number = 0;
     int fd = t.peer_address == 0 && t.proxy_step == 0
-                 ? open_unresolved
-                 : open_peer_socket(host, host_port, error_number);
+                 ? int(open_resolve_failed)
+                 : open_nonblocking_socket(host, host_port, &error_number);
     if (fd < 0) {
         switch (fd) {
-        case open_unresolved:
+        case open_resolve_failed:
             console_printf(app, kind_transfer, "[%d] Unable to resolve name \"%s\" !\n", t.number,
                            host.c_str());
             break;
         case open_no_socket:
             console_printf(app, kind_transfer, "[%d] Unable to get a socket !\n", t.number);
             break;
-        case open_no_nonblocking:
+        case open_nonblocking_failed:
             console_printf(app, kind_transfer, "[%d] Unable to set non-blocking socket !\n",
                            t.number);
             break;
