@@ -400,6 +400,8 @@ void run_transfers(App& app, bool redraw) {
             continue;
         }
         i = at;
+        // Wake the pump as soon as the peer says more: the size digits come one per run.
+        if (slots[i]->state == transfer_requesting) app.view->arm_input(slots[i]->socket);
         if (redraw && slots[i]->serial == serial && slots[i]->refresh)
             update_transfer_row(app, i, false);
     }

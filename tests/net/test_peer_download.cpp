@@ -168,7 +168,13 @@ TEST_F(PeerFixture, PeerFailuresEndWithTheirStatus) {
     extra.extra = 10;
     PeerScript digits = script(PeerScript::good, data);
     digits.announce = "99999999999999999999";
+    PeerScript empty = script(PeerScript::good);
+    empty.announce = "0";
+    PeerScript zero_then_data = script(PeerScript::too_much);
+    zero_then_data.extra = 5;
     Case cases[] = {
+        {"size 0, then close", empty, error_conn_closed, "[1] Disconnected !", ""},
+        {"size 0, then data", zero_then_data, error_too_much, "too many bytes received !", ""},
         {"not found", text, error_not_found, "[1] Bad response from remote: \"FILE NOT SHARED\"",
          ""},
         {"no ack", script(PeerScript::no_ack), error_no_ack,
