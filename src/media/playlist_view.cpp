@@ -9,9 +9,9 @@ namespace quavern {
 namespace {
 
 // The player's stopped state; a player that never started reads 0.
-bool player_stopped(const App& app) {
+bool player_is_stopped(const App& app) {
     int s = app.player.status.load();
-    return s == 0 || s == 10;
+    return s == 0 || s == player_stopped;
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void refresh_playlist_view(App& app) {
     }
     view.set_text("lb_player",
                   list.entries.empty() ? std::string() : media_totals(n, bytes, seconds));
-    if (player_stopped(app)) return;
+    if (player_is_stopped(app)) return;
     if (list.entries.empty() || list.current > n) list.current = 0;
     char line[64];
     std::snprintf(line, sizeof line, "N:%9d / %d", list.current, n);
