@@ -292,3 +292,64 @@ TEST_F(PeerFixture, UnreachablePeerAndFirewalledPeer) {
     run_transfers(app, true);
     EXPECT_EQ(row().error, error_conn);
 }
+
+namespace {
+
+// A window whose user deletes rows while the pump lets events through: first another row
+// (the running one moves up a slot), then the running one itself.
+class DeletingView : public RecordingView {
+  public:
+    App* app = nullptr;
+    void process_events() override {
+        RecordingView::process_events();
+        if (!app || deleted == 2) return;
+        if (deleted == 1) moved_state = app->transfers.slots.at(0)->state;
+        app->transfers.selected = 0;
+        transfer_delete(*app);
+        ++deleted;
+    }
+    int deleted = 0;
+    int moved_state = 0;
+};
+
+} // namespace
+
+TEST(PeerEvents, RowsDeletedWhileEventsRunAreFollowed) {
+    TempDir home;
+    DeletingView view;
+    ManualClock clock;
+    App app(view, clock);
+    app.home_dir = home.str();
+    std::string in = home.str() + "/";
+    set_field(app.settings.incoming_path, in);
+    ServerEnd server;
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = server.client_socket();
+    PeerScript s;
+    s.generated = 4'000'000; // many full buffers
+    ScriptedPeer peer(s);
+    for (const char* name : {"other.bin", "big.bin"}) {
+        auto r = std::make_unique<SearchResult>();
+        r->filename = name;
+        r->size = 4'000'000;
+        r->user = "alice";
+        app.search.results.push_back(std::move(r));
+        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+    }
+    app.transfers.slots[0]->state = transfer_done;
+    transfer_download_ack(
+        app, tokenize("alice 16777343 " + std::to_string(peer.port()) + " \"big.bin\" md5 8"));
+    view.app = &app;
+    for (int i = 0; i < 5000 && view.deleted < 2; ++i) {
+        run_transfers(app, true);
+        ::usleep(500);
+    }
+    ASSERT_EQ(view.deleted, 2);
+    EXPECT_EQ(view.moved_state, transfer_downloading);
+    EXPECT_TRUE(app.transfers.slots.empty());
+    EXPECT_TRUE(view.lists["ls_transfer_in"].empty());
+    EXPECT_TRUE(view.has_line("[2] Transfer aborted !"));
+    EXPECT_NE(::access((in + "big.bin").c_str(), F_OK), 0);
+    run_transfers(app, true);
+}
