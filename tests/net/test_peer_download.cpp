@@ -353,3 +353,33 @@ TEST(PeerEvents, RowsDeletedWhileEventsRunAreFollowed) {
     EXPECT_NE(::access((in + "big.bin").c_str(), F_OK), 0);
     run_transfers(app, true);
 }
+
+TEST_F(PeerFixture, UnfinishedRowSurvivesSaveAndLoadThenResumes) {
+    std::string data = some_bytes(9000);
+    app.settings.autoload_transfers = 1;
+    {
+        PeerScript s = script(PeerScript::closes_early, data);
+        s.stop_after = 4000;
+        ScriptedPeer early(s);
+        start(early, 9000);
+        ASSERT_TRUE(drive_until_done());
+    }
+    ASSERT_EQ(row().error, error_incomplete);
+    save_transfer_list(app);
+
+    PeerRig next;
+    next.app.home_dir = home.str();
+    set_field(next.app.settings.incoming_path, in);
+    next.app.settings.autoload_transfers = 1;
+    ASSERT_EQ(load_transfer_list(next.app), 0);
+    ASSERT_EQ(next.app.transfers.slots.size(), 1u);
+    EXPECT_EQ(next.row().offset, 4000);
+    ScriptedPeer rest(script(PeerScript::good, data, 4000));
+    run_transfers(next.app, true);
+    transfer_download_ack(next.app, tokenize("alice 16777343 " + std::to_string(rest.port()) +
+                                             " \"music\\Song.mp3\" md5 8"));
+    ASSERT_TRUE(next.drive_until_done());
+    EXPECT_EQ(next.row().error, 0);
+    EXPECT_FALSE(rest.offset_refused());
+    EXPECT_EQ(read_file(path()), data);
+}
