@@ -16,6 +16,11 @@ function(quavern_add_tests dir)
         target_compile_definitions(${name} PRIVATE
             QUAVERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUAVERN_BINARY_DIR="${PROJECT_BINARY_DIR}")
         add_test(NAME ${name} COMMAND ${name})
+        # One target that builds every test and nothing else (the sanitizer run uses it).
+        if(NOT TARGET quavern_tests)
+            add_custom_target(quavern_tests)
+        endif()
+        add_dependencies(quavern_tests ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
     endforeach()
 endfunction()

@@ -1,29 +1,252 @@
 #include "app/startup.h"
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include "app/launcher.h"
+#include "app/console_handlers.h"
+#include "app/main_menus.h"
 #include "core/app.h"
+#include "core/charset.h"
+#include "core/console.h"
+#include "core/text.h"
 #include "media/library.h"
 #include "media/player.h"
 #include "media/playlist.h"
+#include "media/sound.h"
+#include "net/commands.h"
 #include "net/connection.h"
+#include "net/dispatch.h"
 #include "net/search.h"
 #include "net/transfers.h"
 
 namespace quavern {
 
-Arguments scan_arguments(const std::vector<std::string>&) { return {}; }
+namespace {
+
+// Welcome lines for the console, kept scrambled with the program's other built-in texts.
+constexpr const char* banner_lines[2] = {
+    "?0=7<2<5=3>5=24063:09540=6<140=0>4=1>740>4=6<5=1=4<340>2<5>4>3>0<19640<140554060566140=6>"
+    "2<5>6<1>5:1",
+    "56>4<3<5=6=6=78340<5>3=7=7=0<340=6<5=0>44054>3<5<3=6<5>2<5<6<5>2:040<5=0>440=6=140<4>2=7>"
+    "7>3>3<1>040<4=6<140<5=5<1=640>2<5>3>540>2>5=7?140>4<5:3",
+};
+
+bool matches(const char* pattern, const std::string& name) {
+    return fnmatch(pattern, name.c_str(), 0) == 0;
+}
+bool is_song(const std::string& name) {
+    return matches("*.mp[ap123]", name);
+}
+bool is_playlist(const std::string& name) {
+    return matches("*.m3u", name) || matches("*.qpl", name);
+}
+
+void say(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+std::optional<int> number(const std::string& text) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < -32768 || v > 32767) return std::nullopt;
+    return int(v);
+}
+
+std::string default_playlist(const App& app) {
+    return user_file(app, "default.m3u");
+}
+
+} // namespace
+
+Arguments scan_arguments(const std::vector<std::string>& args) {
+    Arguments a;
+    for (const auto& arg : args) {
+        std::string lower = arg;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (is_song(lower) || is_playlist(lower)) {
+            if (arg.size() > startup_file_limit)
+                a.refused_long_name = true;
+            else
+                a.startup_file = arg;
+        } else if (arg == "-D") {
+            a.debug_trace = 1;
+        } else if (arg == "-R") {
+            a.repeat = true;
+        } else if (arg == "-F") {
+            a.shuffle = true;
+        }
+    }
+    return a;
+}
+
+WindowOptions scan_window_options(const std::vector<std::string>& args) {
+    WindowOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-' ||
+            std::string("sxyhwS").find(arg[1]) == std::string::npos)
+            continue;
+        std::string value;
+        if (arg.size() > 2)
+            value = arg.substr(2);
+        else if (i + 1 < args.size())
+            value = args[++i];
+        switch (arg[1]) {
+        case 's':
+            o.display = value;
+            break;
+        case 'x':
+            o.x = number(value);
+            break;
+        case 'y':
+            o.y = number(value);
+            break;
+        case 'w':
+            o.w = number(value);
+            break;
+        case 'h':
+            o.h = number(value);
+            break;
+        case 'S':
+            if (value == "i" || value == "m" || value == "n") o.state = value[0];
+            break;
+        }
+    }
+    return o;
+}
+
+const char* usage_text() {
+    return "Quavern 1.0 - Napster client and MP3 jukebox\n"
+           "Quavern [options] [song.mp*|playlist.m3u|playlist.qpl]\n"
+           "Options:\n"
+           "-s server   Server node or device name\n"
+           "-x x        Initial x position\n"
+           "-y y        Initial y position\n"
+           "-h h        Initial h dimension\n"
+           "-w w        Initial w dimension\n"
+           "-S i|m|n    Initial window state: i=iconified, m=maximized, n=normal\n"
+           "-R          Repeat\n"
+           "-F          Shuffle\n"
+           "Examples:\n"
+           "quavern -s:1\n"
+           "quavern -x10 -y10 -h200 -w300\n";
+}
 
 int init_application(App& app, const std::vector<std::string>& args) {
     Arguments a = scan_arguments(args);
+    if (a.refused_long_name) say("Ignoring a file name longer than 999 characters !\n");
     app.debug_trace = a.debug_trace;
     app.repeat = a.repeat;
     app.shuffle = a.shuffle;
     app.startup_file = a.startup_file;
+    app.nap = Nap{};
+
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        say("Unable to find your home directory !\n");
+        return 255;
+    }
+    app.home_dir = home;
+    ::umask(066);
+    std::srand(unsigned(app.clock->now()));
+
+    load_settings(app);
+    migrate_settings(app.settings, app.settings.upgrade_level);
+    refill_empty_paths(app.settings, app.home_dir);
+
+    if (app.settings.autostart) set_launcher_entry(app, true);
+
+    std::string charset = field_text(app.settings.charset);
+    if (set_charset(app, charset) < 0) {
+        std::printf("Unable to set %s translation charset !\n", charset.c_str());
+        std::fflush(stdout);
+        if (charset == default_charset || set_charset(app, default_charset) < 0) return 255;
+        set_field(app.settings.charset, default_charset);
+    }
+
+    if (!app.settings.external_player && load_media_plugin(app) < 0)
+        say("Unable to load plugin mpegaudio_noph.so, using external player !\n");
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGURG, SIG_IGN);
+    std::signal(SIGPOLL, SIG_IGN);
+
     register_handlers(app);
     return 0;
 }
 
-void main_window_setup(App&, int) {}
-void main_window_closed(App&) {}
+static void setup_before_show(App& app) {
+    Settings& s = app.settings;
+    View& view = *app.view;
+    if (s.save_window_area && s.window_size[0] != 0)
+        app.window = {s.window_pos[0], s.window_pos[1], s.window_size[0], s.window_size[1], true};
+
+    view.set_text("tx_server_host", to_display_charset(app, field_text(s.server_host)));
+    view.set_value("ni_server_port", int(s.server_port));
+    view.set_maximum("ni_search_max", 1000);
+    view.set_text("tx_library_path", to_display_charset(app, field_text(s.library_path)));
+
+    show_information_line(app);
+    if (s.autoload_transfers) load_transfer_list(app);
+    if (s.autoload_playlist && app.startup_file.empty())
+        load_playlist_file(app, default_playlist(app));
+
+    if (app.player.plugin) view.set_value("sl_player", player_volume(app));
+    view.set_value("of_player_shuffle", app.shuffle ? 1 : 0);
+    view.set_value("of_player_repeat", app.repeat ? 1 : 0);
+}
+
+static void setup_after_show(App& app) {
+    Settings& s = app.settings;
+    console_printf(app, kind_status, "%s\n\n", unscramble_text(banner_lines[0]).c_str());
+    console_printf(app, kind_banner, "%s\n\n", unscramble_text(banner_lines[1]).c_str());
+
+    if (s.autoconnect && s.user_name[0] && s.password[0])
+        request_connect(app, field_text(s.server_host), int(s.server_port), int(s.server_type));
+
+    const std::string& file = app.startup_file;
+    if (file.empty()) return;
+    // Tested as typed: the lower-cased test of the argument scan only chose the argument.
+    if (is_song(file))
+        add_playlist_file(app, file);
+    else if (is_playlist(file))
+        append_playlist_file(app, file);
+    int count = int(app.playlist.entries.size());
+    if (count == 0) return;
+    app.view->switch_pane(6);
+    refresh_playlist_view(app);
+    play_track(app, app.shuffle && count > 1 ? std::rand() % count + 1 : 1);
+}
+
+void main_window_setup(App& app, int reason) {
+    if (reason == 1) setup_before_show(app);
+    if (reason == 2) setup_after_show(app);
+}
+
+void main_window_closed(App& app) {
+    Settings& s = app.settings;
+    cancel_open_transfers(app);
+    disconnect(app);
+    if (s.save_window_area) {
+        auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+        s.window_pos[0] = std::int16_t(clamp(app.window.x, -32768, 32767));
+        s.window_pos[1] = std::int16_t(clamp(app.window.y, -32768, 32767));
+        s.window_size[0] = std::uint16_t(clamp(app.window.w, 0, 65535));
+        s.window_size[1] = std::uint16_t(clamp(app.window.h, 0, 65535));
+    }
+    save_settings(app);
+    if (s.autoload_transfers) save_transfer_list(app);
+    if (s.autoload_playlist) save_playlist_file(app, default_playlist(app));
+    unload_media_plugin(app);
+}
 
 void register_handlers(App& app) {
     register_connection_handlers(app);
@@ -32,6 +255,12 @@ void register_handlers(App& app) {
     register_library_handlers(app);
     register_playlist_handlers(app);
     register_player_handlers(app);
+
+    app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
+    app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };
+    app.hooks.run_command = [](App& a, const std::string& line) { run_command(a, line); };
+    register_console_handlers(app);
+    register_main_menus(app);
 }
 
-}  // namespace quavern
+} // namespace quavern

@@ -1,5 +1,6 @@
 #pragma once
 // Start-up, the main window's set-up before and after it shows, and the orderly close.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,18 +8,36 @@ namespace quavern {
 
 struct App;
 
+inline constexpr std::size_t startup_file_limit = 999;
+
 struct Arguments {
     int debug_trace = 0;
     bool repeat = false;
     bool shuffle = false;
     std::string startup_file;
+    bool refused_long_name = false; // a media argument longer than startup_file_limit
 };
 
-Arguments scan_arguments(const std::vector<std::string>& args);  // args without the program name
+// The window options the desktop toolkit took on the original system ("s:x:y:h:w:S:", the
+// value attached or in the next argument).
+struct WindowOptions {
+    std::optional<int> x, y, w, h;
+    char state = 0;      // 'i' iconified, 'm' maximized, 'n' normal, 0 not given
+    std::string display; // -s: the X display
+};
+
+Arguments scan_arguments(const std::vector<std::string>& args); // args without the program name
+WindowOptions scan_window_options(const std::vector<std::string>& args);
+const char* usage_text();
+
 // Returns 0, or the exit status after printing why start-up cannot go on.
 int init_application(App& app, const std::vector<std::string>& args);
-void main_window_setup(App& app, int reason);  // 1 before the window shows, 2 after
-void main_window_closed(App& app);             // saves everything; the caller then exits 0
-void register_handlers(App& app);              // every module's widget and menu handlers
+// Reason 1 before the window shows: afterwards app.window says where to put it (when
+// apply is set). Reason 2 after it shows.
+void main_window_setup(App& app, int reason);
+// The window writes its current place into app.window first. Saves everything; the
+// caller then exits 0.
+void main_window_closed(App& app);
+void register_handlers(App& app); // every module's widget and menu handlers, and the hooks
 
-}  // namespace quavern
+} // namespace quavern

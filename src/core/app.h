@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/charset.h"
 #include "core/clock.h"
 #include "core/console_state.h"
 #include "core/hotlist_state.h"
@@ -28,6 +29,13 @@ struct PumpState {
     long long player_mark_ns = 0;
 };
 
+// The main window's place on screen. Set-up fills it from the saved settings before the
+// window shows (apply = true); the window writes its current place here before closing.
+struct WindowArea {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool apply = false;
+};
+
 struct App {
     App(View& v, Clock& c) : view(&v), clock(&c) {}
     App(const App&) = delete;
@@ -43,6 +51,9 @@ struct App {
     bool shuffle = false;
     std::string startup_file;
     std::string home_dir;
+    std::string program_path;  // this executable, for the autostart entry
+    Translation translation;   // Settings::charset <-> UTF-8
+    WindowArea window;
 
     ConsoleState console;
     SearchState search;
@@ -64,6 +75,11 @@ struct App {
         std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
         std::function<void(App&)> open_preferences;                      // preferences dialog
         std::function<void(App&, const std::string&)> run_command;       // console "/" lines
+        std::function<void(App&)> save_settings;                         // quavern.cfg
+        std::function<int(App&)> check_for_update;  // 1 newer, 0 none, < 0 error code
+        std::function<std::string(int)> update_error_text;               // for those codes
+        std::function<void(App&, const std::string&)> add_to_hotlist;    // hot list add
+        std::function<void(App&)> browse_program_mode;  // browse tx_hotlist_user, speed as set
     } hooks;
 };
 

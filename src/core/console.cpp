@@ -10,21 +10,28 @@
 
 namespace quavern {
 
-const std::uint32_t console_colours[16] = {0xFFFFFF, 0x000000, 0x00007F, 0x009000,
-                                           0xFF0000, 0x7F0000, 0x9F009F, 0xFF7F00,
-                                           0xFFFF00, 0x00F800, 0x009090, 0x00FFFF,
-                                           0x0000FF, 0xFF00FF, 0x7F7F7F, 0xCFCFCF};
+const std::uint32_t console_colours[16] = {
+    0xFFFFFF, 0x000000, 0x00007F, 0x009000, 0xFF0000, 0x7F0000, 0x9F009F, 0xFF7F00,
+    0xFFFF00, 0x00F800, 0x009090, 0x00FFFF, 0x0000FF, 0xFF00FF, 0x7F7F7F, 0xCFCFCF};
 
 std::uint32_t colour_of_kind(int kind) {
     switch (kind) {
-    case 1: return console_colours[1];
-    case kind_status: return console_colours[2];
-    case kind_plain: return console_colours[1];
-    case kind_transfer: return console_colours[12];
-    case kind_error: return console_colours[4];
-    case kind_banner: return console_colours[3];
-    case kind_own: return console_colours[5];
-    default: return console_colours[4];
+    case 1:
+        return console_colours[1];
+    case kind_status:
+        return console_colours[2];
+    case kind_plain:
+        return console_colours[1];
+    case kind_transfer:
+        return console_colours[12];
+    case kind_error:
+        return console_colours[4];
+    case kind_banner:
+        return console_colours[3];
+    case kind_own:
+        return console_colours[5];
+    default:
+        return console_colours[4];
     }
 }
 
@@ -41,17 +48,18 @@ std::string format_line(App& app, const char* format, va_list args) {
 }
 
 void write_area(App& app, int area, long& kept, int kind, const std::string& line) {
+    // Old text goes in one block at a line boundary so the area never grows without bound.
     constexpr long limit = 20000, cut = 4000;
-    if (kept + long(line.size()) > limit) {
-        // The view knows the area's text; it removes up to the first line end after `cut`.
-        app.view->area_remove_front(area, cut);
-        kept = kept > cut ? kept - cut : 0;
+    std::string shown = to_display_charset(app, line);
+    if (kept + long(shown.size()) > limit) {
+        long removed = long(app.view->area_remove_front(area, cut));
+        kept = kept > removed ? kept - removed : 0;
     }
-    app.view->area_append(area, to_display_charset(app, line), colour_of_kind(kind));
-    kept += long(line.size());
+    app.view->area_append(area, shown, colour_of_kind(kind));
+    kept += long(shown.size());
 }
 
-}  // namespace
+} // namespace
 
 void console_printf(App& app, int kind, const char* format, ...) {
     va_list args;
@@ -70,4 +78,4 @@ void msgwin_printf(App& app, int slot, int kind, const char* format, ...) {
     write_area(app, slot, app.console.windows[slot]->kept, kind, line);
 }
 
-}  // namespace quavern
+} // namespace quavern

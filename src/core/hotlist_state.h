@@ -29,6 +29,7 @@ struct HotlistState {
     int browsed_link_speed = 0;
     int selected = -1;
     int selected_browse = -1;
+    long long label_mark_ns = 0;  // last time lb_hotlist was set while entries arrive
 };
 
 }  // namespace quavern

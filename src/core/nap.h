@@ -20,6 +20,7 @@ struct Nap {
     int server_users = 0, server_files = 0, server_gigs = 0;
     bool searching = false;
     bool browsing = false;
+    std::string receive_buffer;  // peeked bytes, sized on first use
 };
 
 // Logged in to an index server: the condition most actions test before they send.

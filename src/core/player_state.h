@@ -1,16 +1,40 @@
 #pragma once
 // The player: plug-in handle and the words its thread writes for the pump to read.
 #include <atomic>
+#include <memory>
 
 namespace quavern {
 
-struct PlayerState {
-    void* plugin = nullptr;  // loaded decoder plug-in, none in external mode
-    bool advance = false;    // move on to the next entry when a song ends
-    std::atomic<int> status{0};
-    std::atomic<int> duration_ms{0};
-    std::atomic<int> position_ms{0};
-    std::atomic<bool> song_ended{false};
+// Values of PlayerState::status.
+enum PlayerStatus {
+    player_stopped = 10,
+    player_paused = 11,
+    player_playing = 12,
+    player_starting = 13
 };
 
-}  // namespace quavern
+// Values of PlayerState::refresh.
+enum PlayerRefresh { refresh_none = 0, refresh_position = 1, refresh_restart = 2 };
+
+struct PlayerState {
+    void* plugin = nullptr; // loaded decoder plug-in, none in external mode
+    bool advance = false;   // move on to the next entry when a song ends
+    // Written by the plug-in's status callback (possibly on its thread), read by the pump.
+    std::atomic<int> status{player_stopped};
+    std::atomic<int> duration_ms{0}; // the plug-in's own units
+    std::atomic<int> position_ms{0}; // within the track, scaled to the entry's length
+    std::atomic<bool> song_ended{false};
+    std::atomic<int> refresh{refresh_none};
+    std::atomic<int> track_length_ms{0}; // the entry's length, read by the callback
+
+    // Main thread only.
+    bool seeking = false;
+    int shown_position_ms = 0;
+    int priority = 0; // nice value the plug-in's commands run at
+    bool muted = false;
+
+    // Releases the plug-in's session with the application; declared last so it goes first.
+    std::unique_ptr<void, void (*)(void*)> plugin_owner{nullptr, nullptr};
+};
+
+} // namespace quavern

@@ -2,6 +2,7 @@
 // The user's settings: one fixed 7976-byte record, written raw to quavern.cfg.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace quavern {
@@ -40,15 +41,15 @@ struct Settings {
     std::uint16_t window_size[2];
     std::uint8_t reserved2[100];
     char server_host[200];
-    char server_password[100];  // scrambled
+    char server_password[100]; // scrambled
     char user_name[100];
-    char password[100];  // scrambled
+    char password[100]; // scrambled
     char email[100];
     char proxy_host[200];
     char proxy_user[100];
-    char proxy_password[100];  // scrambled
+    char proxy_password[100]; // scrambled
     char charset[100];
-    char sounds[5][500];  // downloaded, error, message, connected, disconnected
+    char sounds[5][500]; // downloaded, error, message, connected, disconnected
     char incoming_path[1024];
     char outgoing_path[1024];
     char library_path[1024];
@@ -80,7 +81,47 @@ template <std::size_t N> void set_field(char (&field)[N], const std::string& tex
     std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
     text.copy(field, n);
     field[n] = '\0';
-    for (std::size_t i = n + 1; i < N; ++i) field[i] = '\0';
+    for (std::size_t i = n + 1; i < N; ++i)
+        field[i] = '\0';
 }
 
-}  // namespace quavern
+struct App;
+
+inline constexpr std::uint32_t settings_version = 1;
+inline constexpr const char* default_server_host = "redir.opennap.net";
+inline constexpr std::uint32_t default_server_port = 8875;
+inline constexpr const char* default_player_path = "/usr/bin/mpg123";
+
+// Every default, with the directories under home_dir; last_update_check is `now`.
+void make_default_settings(Settings& s, const std::string& home_dir, std::time_t now);
+void make_default_settings(App& app);
+// A level below 1 forces the player and auto-load choices of level 1; always marks level 1.
+void migrate_settings(Settings& s, std::uint32_t level);
+// Empty incoming, outgoing, library and player paths get their defaults back.
+void refill_empty_paths(Settings& s, const std::string& home_dir);
+// Lays the bytes of a stored file over the record as the loader does: only a first word of
+// 1 takes the rest; a short file replaces only what it holds. Every string ends inside its
+// array afterwards and choices outside their ranges fall back to their defaults.
+void read_settings_bytes(Settings& s, const unsigned char* data, std::size_t size);
+// Makes $HOME/.ph/quavern with in/ and out/ (mode 0700) where missing; 0 or -1.
+int make_user_dirs(const std::string& home_dir);
+// Defaults, directories, then quavern.cfg over them; a missing or foreign file keeps the
+// defaults silently. Migration and the refill are start-up's.
+void load_settings(App& app);
+// Writes the record (version 1) to quavern.cfg, mode 0600, replacing the old file only once
+// the new one is complete. 0, or -1 (callers stay silent).
+int save_settings(App& app);
+
+// Password fields hold the scrambled form of at most password_limit characters.
+void store_password(char (&field)[100], const std::string& clear);
+std::string stored_password(const char (&field)[100]);
+
+// The text of a fixed field up to its NUL (or its whole array).
+template <std::size_t N> std::string field_text(const char (&field)[N]) {
+    std::size_t n = 0;
+    while (n < N && field[n])
+        ++n;
+    return std::string(field, n);
+}
+
+} // namespace quavern

@@ -36,12 +36,17 @@ void install_reaper() {
 
 int spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return -1;
+    return spawn_detached_as(argv[0], argv);
+}
+
+int spawn_detached_as(const std::string& program, const std::vector<std::string>& argv) {
+    if (argv.empty() || program.empty()) return -1;
     install_reaper();
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
     return rc == 0 ? 0 : -1;
 }
 

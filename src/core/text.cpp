@@ -1,22 +1,32 @@
 #include "core/text.h"
 
+#include <iterator>
+
 #include "core/app.h"
 
 namespace quavern {
 
-// Placeholder conversions until the iconv table lands.
-std::string to_display_charset(const App&, const std::string& text) { return text; }
-std::string from_display_charset(const App&, const std::string& text) { return text; }
+// Without a translation (tests, or before start-up chose a set) texts pass unchanged.
+std::string to_display_charset(const App& app, const std::string& text) {
+    return app.translation.to_utf8(text);
+}
+std::string from_display_charset(const App& app, const std::string& text) {
+    return app.translation.from_utf8(text);
+}
 
 std::string format_thousands(long long value) {
-    std::string digits = std::to_string(value);
-    std::string out;
-    int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        out += digits[i];
-        if ((n - 1 - i) % 3 == 0 && i != n - 1) out += ',';
-    }
-    return out;
+    unsigned long long magnitude = value < 0 ? 0ULL - (unsigned long long)value : value;
+    char reversed[32];
+    int n = 0, digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0) reversed[n++] = ',';
+        reversed[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+        ++digits;
+    } while (magnitude);
+    if (value < 0) reversed[n++] = '-';
+    return std::string(std::make_reverse_iterator(reversed + n),
+                       std::make_reverse_iterator(reversed));
 }
 
 std::string replace_double_quotes(const std::string& text) {
@@ -28,7 +38,7 @@ std::string replace_double_quotes(const std::string& text) {
 
 std::string scramble_text(const std::string& text) {
     std::string out;
-    std::string in = text.substr(0, 199);
+    std::string in = text.substr(0, scramble_limit);
     for (auto it = in.rbegin(); it != in.rend(); ++it) {
         int v = static_cast<signed char>(*it);
         out += char('0' + v / 8);
@@ -40,11 +50,11 @@ std::string scramble_text(const std::string& text) {
 std::string unscramble_text(const std::string& text) {
     std::string out;
     if (text.size() < 2) return out;
-    for (std::size_t end = text.size(); end >= 2 && out.size() < 399; end -= 2) {
+    for (std::size_t end = text.size(); end >= 2 && out.size() < unscramble_limit; end -= 2) {
         int c1 = text[end - 2] - '0', c2 = text[end - 1] - '0';
         out += char((c1 * 8 + c2) & 0xFF);
     }
     return out;
 }
 
-}  // namespace quavern
+} // namespace quavern

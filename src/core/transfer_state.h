@@ -1,5 +1,6 @@
 #pragma once
 // Transfer list: 500 slots, row i of ls_transfer_in shows slot i.
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -8,6 +9,51 @@
 
 namespace quavern {
 
+enum TransferStep {
+    transfer_idle = 0,
+    transfer_connect = 1,    // peer address known, connect on the next tick
+    transfer_connecting = 2, // connect or SOCKS under way
+    transfer_requesting = 3, // waiting for "1", then the size
+    transfer_downloading = 4,
+    transfer_pending = 5, // waiting to ask the server
+    transfer_queued = 6,
+    transfer_done = 7,
+};
+
+enum TransferError {
+    error_none = 0,
+    error_conn = 1,
+    error_proxy = 2,
+    error_conn_timeout = 3,
+    error_conn_closed = 4,
+    error_no_ack = 5,
+    error_file = 6,
+    error_not_found = 7,
+    error_req_timeout = 8,
+    error_incomplete = 9,
+    error_write = 10,
+    error_too_much = 11,
+    error_trans_timeout = 12,
+    error_firewalled = 13,
+    error_offline = 14,
+    error_canceled = 15,
+};
+
+inline const char* transfer_state_text(int state) {
+    static const char* const texts[] = {
+        "", "Connecting", "Connecting", "Requesting", "Downloading", "Pending", "Queued", "Done"};
+    return state >= 0 && state <= 7 ? texts[state] : "";
+}
+
+inline const char* transfer_error_text(int error) {
+    static const char* const texts[] = {
+        "",          "Conn Err",      "Proxy Err",     "Conn Timeout", "Conn Closed",
+        "No Ack",    "File Err",      "Not Found",     "Req Timeout",  "Incomplete",
+        "Write Err", "Too Much Data", "Trans Timeout", "Firewalled",   "User Offline",
+        "Canceled"};
+    return error >= 0 && error <= 15 ? texts[error] : "";
+}
+
 struct TransferRecord {
     int state = 0;
     int proxy_step = 0;
@@ -15,8 +61,8 @@ struct TransferRecord {
     int socket = 0;
     std::time_t request_time = 0;
     std::time_t connect_time = 0;
-    unsigned long peer_address = 0;  // IPv4 as the server sent it
-    unsigned short peer_port = 0;    // network order
+    unsigned long peer_address = 0; // IPv4 as the server sent it (network order in memory)
+    unsigned short peer_port = 0;   // network order
     int request_step = 0;
     int number = 0;
     int error = 0;
@@ -34,13 +80,19 @@ struct TransferRecord {
     long long offset = 0;
     long long received = 0;
     std::FILE* file = nullptr;
+    std::uint64_t serial = 0; // tells a record apart after the table changed under a loop
 };
+
+inline constexpr int max_transfers = 500;
+inline constexpr std::size_t transfer_buffer_size = 80000;
 
 struct TransferState {
-    std::vector<std::unique_ptr<TransferRecord>> slots;  // at most 500, compacted
+    std::vector<std::unique_ptr<TransferRecord>> slots; // at most 500, compacted
     int selected = -1;
     int counter = 0;
-    int shown_count = 0;  // last value shown in "Inbound Transfers: %d"
+    int shown_count = 0; // last value shown in "Inbound Transfers: %d"
+    std::uint64_t next_serial = 1;
+    std::vector<char> buffer; // receive buffer, allocated on first download
 };
 
-}  // namespace quavern
+} // namespace quavern

@@ -20,6 +20,8 @@ struct UiEvent {
         Menu,      // a menu item was chosen (widget = item name, mn_file_connect)
         MenuOpen,  // a menu is about to be shown (widget = menu name): set its items' state
         Close,     // a window asks to close (widget = wn_base, or wn_msg with row = slot)
+        Key,       // history key in an input line (value = key_up / key_down, text = line)
+        CtrlClick, // Ctrl + pointer press in a console area (value = byte offset, text = area)
     };
     std::string widget;
     Kind kind = Click;
@@ -27,20 +29,27 @@ struct UiEvent {
     int button = 1;
     int clicks = 1;
     int value = 0;
+    std::string text;
 };
+
+// Areas and input lines of the console and message windows: widget mt_status, mt_msg,
+// mt_status_input or mt_msg_input; row = message-window slot (-1 for the console ones).
+// Trees report gestures with row = item id (-1 = none) and value = the row's place among
+// the visible rows (-1 = none); lists report row = row number.
+inline constexpr int key_up = 1, key_down = 2;
 
 // Console areas: the console itself, or a message window by its slot.
 inline constexpr int console_area = -1;
 
 struct AskRequest {
-    std::string parent;  // window name, empty = none
+    std::string parent; // window name, empty = none
     std::string title;
     std::optional<std::string> message;
-    std::optional<std::string> text;  // field's initial text; none = no field
+    std::optional<std::string> text; // field's initial text; none = no field
     std::optional<std::string> button1, button2, button3;
 };
 struct AskAnswer {
-    int button = -1;  // 0, 1, 2, or -1 when ended without a button
+    int button = -1; // 0, 1, 2, or -1 when ended without a button
     std::string text;
 };
 
@@ -51,11 +60,11 @@ class View {
     // Plain widgets. Texts are UTF-8.
     virtual void set_text(std::string_view widget, const std::string& text) = 0;
     virtual std::string text(std::string_view widget) = 0;
-    virtual void set_value(std::string_view widget, int value) = 0;  // number, gauge, slider,
-                                                                      // on/off, combo index
+    virtual void set_value(std::string_view widget, int value) = 0; // number, gauge, slider,
+                                                                    // on/off, combo index
     virtual int value(std::string_view widget) = 0;
-    virtual void set_enabled(std::string_view widget, bool enabled) = 0;  // also menu items
-    virtual void set_checked(std::string_view widget, bool checked) = 0;  // toggle menu items
+    virtual void set_enabled(std::string_view widget, bool enabled) = 0; // also menu items
+    virtual void set_checked(std::string_view widget, bool checked) = 0; // toggle menu items
     virtual void set_maximum(std::string_view widget, int maximum) = 0;
 
     // Lists: rows are tab-separated column texts; row numbers start at 0.
@@ -63,14 +72,14 @@ class View {
     virtual void list_insert(std::string_view list, int row, const std::string& text) = 0;
     virtual void list_replace(std::string_view list, int row, const std::string& text) = 0;
     virtual void list_remove(std::string_view list, int row) = 0;
-    virtual void list_select(std::string_view list, int row) = 0;  // select and scroll to it
+    virtual void list_select(std::string_view list, int row) = 0; // select and scroll to it
     virtual int list_count(std::string_view list) = 0;
 
     // Trees: items carry an id handed out by the view (> 0); parent 0 = top level.
     // position is the place among the parent's children, -1 = at the end.
     virtual void tree_clear(std::string_view tree) = 0;
-    virtual int tree_insert(std::string_view tree, int parent, int position, const std::string& text,
-                            int image) = 0;
+    virtual int tree_insert(std::string_view tree, int parent, int position,
+                            const std::string& text, int image) = 0;
     virtual void tree_replace(std::string_view tree, int item, const std::string& text,
                               int image) = 0;
     virtual void tree_remove(std::string_view tree, int item) = 0;
@@ -84,15 +93,22 @@ class View {
 
     // Console and message windows (area = console_area or a message-window slot).
     virtual void area_append(int area, const std::string& text, std::uint32_t rgb) = 0;
-    virtual void area_remove_front(int area, std::size_t bytes) = 0;
+    // Removes up to and including the first line end after `bytes` bytes (without one, the
+    // first `bytes`); returns how many bytes went.
+    virtual std::size_t area_remove_front(int area, std::size_t bytes) = 0;
     virtual void area_clear(int area) = 0;
     virtual void open_message_window(int slot, const std::string& title, bool parentless) = 0;
     virtual void close_message_window(int slot) = 0;
+    // The input line under an area: mt_status_input, or the mt_msg_input of a slot.
+    virtual std::string input_text(int area) = 0;
+    virtual void set_input_text(int area, const std::string& text) = 0;
 
     // Dialogs and the desktop.
-    virtual AskAnswer ask_dialog(const AskRequest& request) = 0;  // modal; the pump keeps running
+    virtual AskAnswer ask_dialog(const AskRequest& request) = 0; // modal; the pump keeps running
     virtual void message_box(const std::string& parent, const std::string& text) = 0;
-    virtual void show_window(std::string_view window) = 0;  // dl_prefs, dl_about, dl_user
+    virtual void show_window(std::string_view window) = 0; // dl_prefs, dl_about, dl_user
+    // Asks a window to close as if the user had closed it (wn_base: the program ends).
+    virtual void close_window(std::string_view) {}
     virtual void popup_menu(std::string_view menu) = 0;
     virtual std::string select_file(const std::string& title, const std::string& directory,
                                     const std::string& pattern, bool for_saving) = 0;
@@ -104,4 +120,4 @@ class View {
     virtual void disarm_input(int fd) = 0;
 };
 
-}  // namespace quavern
+} // namespace quavern

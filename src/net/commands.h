@@ -6,6 +6,7 @@ namespace quavern {
 
 struct App;
 
-void run_command(App& app, const std::string& line);
+// -1 when the line does not begin with "/" (nothing done), else 0, known word or not.
+int run_command(App& app, const std::string& line);
 
-}  // namespace quavern
+} // namespace quavern

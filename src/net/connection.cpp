@@ -1,8 +1,193 @@
 #include "net/connection.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "core/app.h"
+#include "core/console.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "net/dispatch.h"
+#include "net/search.h"
+#include "net/sockets.h"
+#include "net/socks.h"
+#include "net/wire.h"
 
 namespace quavern {
+
+namespace {
+
+template <std::size_t N> std::string field(const char (&f)[N]) {
+    return std::string(f, strnlen(f, N));
+}
+
+void close_connection_socket(App& app) {
+    if (app.nap.socket > 0) {
+        app.view->disarm_input(app.nap.socket);
+        close_socket(app.nap.socket);
+    }
+    app.nap.socket = 0;
+}
+
+void start_connect(App& app) {
+    Nap& nap = app.nap;
+    const Settings& s = app.settings;
+    nap.socks_stage = socks_first_stage(int(s.proxy_mode));
+    console_printf(app, kind_status, "Connecting to %s %s (%d)\n",
+                   nap.kind == kind_redirector ? "redirector" : "server", nap.host.c_str(),
+                   nap.port);
+    const bool proxied = nap.socks_stage != socks_done;
+    const std::string proxy_host = field(s.proxy_host);
+    if (proxied)
+        console_printf(app, kind_status, "SOCKS: Connecting to SOCKS server %s (%d)\n",
+                       proxy_host.c_str(), int(s.proxy_port));
+    int error = 0;
+    int fd = proxied ? open_nonblocking_socket(proxy_host, int(s.proxy_port), &error)
+                     : open_nonblocking_socket(nap.host, nap.port, &error);
+    if (fd < 0) {
+        switch (fd) {
+        case open_resolve_failed:
+            console_printf(app, kind_status, "Unable to resolve name \"%s\" !\n",
+                           (proxied ? proxy_host : nap.host).c_str());
+            break;
+        case open_no_socket:
+            console_printf(app, kind_status, "Unable to get a socket !\n");
+            break;
+        case open_nonblocking_failed:
+            console_printf(app, kind_status, "Unable to set non-blocking socket !\n");
+            break;
+        default:
+            if (error)
+                console_printf(app, kind_status, "Unable to connect (errno=%d) !\n", error);
+            else
+                console_printf(app, kind_status, "Unable to connect !\n");
+        }
+        nap.state = nap_idle;
+        return;
+    }
+    nap.socket = fd;
+    nap.state = nap_connecting;
+    nap.stage_time = app.clock->now();
+}
+
+void step_connecting(App& app) {
+    Nap& nap = app.nap;
+    if (nap.socks_stage != socks_done) {
+        std::string message;
+        if (socks_step(app, nap.socks_stage, nap.stage_time, nap.socket, nap.host, nap.port,
+                       message) < 0) {
+            console_printf(app, kind_status, "SOCKS: %s\n", message.c_str());
+            close_connection_socket(app);
+            nap.state = nap_idle;
+        }
+        return;
+    }
+    if (socket_writable(nap.socket)) {
+        // A refused or failed connect is writable too; say why instead of sending into it.
+        if (int error = pending_socket_error(nap.socket)) {
+            console_printf(app, kind_status, "%s\n", receive_error_text(error).c_str());
+            connection_lost(app);
+            return;
+        }
+        nap.state = nap_connected;
+        app.view->arm_input(nap.socket);
+        if (nap.kind == kind_server) send_login(app);
+        return;
+    }
+    if (app.clock->now() - nap.stage_time > 15) {
+        console_printf(app, kind_status, "Connection timeout !\n");
+        close_connection_socket(app);
+        nap.state = nap_idle;
+    }
+}
+
+// Returns 0 while waiting for the line, 1 when the line was handled, -1 when the
+// connection ended without one.
+int receive_redirector(App& app) {
+    Nap& nap = app.nap;
+    std::string& buffer = nap.receive_buffer;
+    buffer.resize(receive_buffer_size);
+    ssize_t n = ::recv(nap.socket, buffer.data(), receive_buffer_size, MSG_PEEK);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            app.view->arm_input(nap.socket);
+            return 0;
+        }
+        console_printf(app, kind_status, "%s\n", receive_error_text(errno).c_str());
+        return -1;
+    }
+    if (n == 0) return -1;
+    std::string_view bytes(buffer.data(), std::size_t(n));
+    std::size_t length = redirector_line_length(bytes);
+    // A full buffer without a line end, or a redirector that closed after an unfinished
+    // line, will never send more: take what is there as the line.
+    if (!length && (bytes.size() == receive_buffer_size || peer_hung_up(nap.socket)))
+        length = bytes.size();
+    if (!length) return 0;
+    std::string line(bytes.substr(0, length));
+    for (std::size_t taken = 0; taken < length;) {
+        ssize_t r = ::recv(nap.socket, buffer.data(), length - taken, 0);
+        if (r <= 0 && !(r < 0 && errno == EINTR)) break;
+        if (r > 0) taken += std::size_t(r);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    disconnect(app);
+    if (app.debug_trace) console_printf(app, kind_status, "Server: [%s]\n", line.c_str());
+    RedirectorAnswer answer = parse_redirector_line(line);
+    if (!answer.has_address) return 1;
+    nap.host = answer.host;
+    nap.port = answer.port;
+    nap.kind = kind_server;
+    if (nap.host == "127.0.0.1")
+        console_printf(app, kind_status, "Redirector temporary unavailable.\n");
+    else
+        nap.state = nap_connect_requested;
+    return 1;
+}
+
+} // namespace
+
+std::size_t redirector_line_length(std::string_view bytes) {
+    std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) end = bytes.find('\r');
+    return end == std::string_view::npos ? 0 : end + 1;
+}
+
+RedirectorAnswer parse_redirector_line(std::string_view line) {
+    RedirectorAnswer a;
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return a;
+    a.has_address = true;
+    std::string_view host = line.substr(0, colon);
+    host = host.substr(0, std::min(host.find('\0'), std::size_t(199)));
+    a.host.assign(host);
+    std::size_t i = colon + 1;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    long port = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && port <= 65535; ++i)
+        port = port * 10 + (line[i] - '0');
+    a.port = port <= 65535 ? int(port) : 0;
+    return a;
+}
+
+int link_speed_code(const App& app) {
+    return app.settings.link_speed == 0 ? 0 : int(app.settings.link_speed) - 1;
+}
+
+void send_login(App& app) {
+    const std::string user = field(app.settings.user_name);
+    if (app.settings.new_user) {
+        send_message(app, 7, "%s", user.c_str());
+        return;
+    }
+    const std::string password = unscramble_text(field(app.settings.password));
+    send_message(app, 2, "%s %s %d \"%s v%s\" %d %d", user.c_str(), password.c_str(), 0,
+                 quavern_client_name, quavern_version, link_speed_code(app), 1);
+}
 
 void request_connect(App& app, const std::string& host, int port, int kind) {
     app.nap.host = host.substr(0, 199);
@@ -11,8 +196,56 @@ void request_connect(App& app, const std::string& host, int port, int kind) {
     app.nap.state = nap_connect_requested;
 }
 
-void disconnect(App& app) { app.nap.state = nap_idle; }
-void connection_step(App&) {}
+void disconnect(App& app) {
+    Nap& nap = app.nap;
+    close_connection_socket(app);
+    nap.state = nap_idle;
+    nap.socks_stage = socks_done;
+    console_printf(app, kind_status, "Disconnected !\n");
+    nap.server_users = nap.server_files = nap.server_gigs = 0;
+    if (nap.searching) search_abort(app);
+    nap.searching = false;
+    if (nap.browsing) {
+        nap.browsing = false;
+        app.hotlist.browse.clear();
+        app.view->set_text("lb_hotlist", "");
+        app.view->set_enabled("bt_hotlist_browse", true);
+    }
+    show_information_line(app);
+}
+
+void connection_lost(App& app) {
+    const int was = app.nap.state;
+    if (app.settings.sounds_enabled) play_sound(app, 5);
+    disconnect(app);
+    if (app.settings.reconnect && app.nap.kind == kind_server && !app.settings.new_user &&
+        was == nap_logged_in)
+        app.nap.state = nap_connect_requested;
+}
+
+void connection_step(App& app) {
+    Nap& nap = app.nap;
+    switch (nap.state) {
+    case nap_connect_requested:
+        start_connect(app);
+        break;
+    case nap_connecting:
+        step_connecting(app);
+        break;
+    case nap_connected:
+    case nap_logged_in:
+        if (nap.socket <= 0) break;
+        if (nap.kind == kind_redirector) {
+            if (receive_redirector(app) < 0) connection_lost(app);
+        } else if (receive_server_messages(app) < 0) {
+            connection_lost(app);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void register_connection_handlers(App&) {}
 
-}  // namespace quavern
+} // namespace quavern

@@ -9,4 +9,4 @@ struct App;
 void dispatch_message(App& app, int length, int type, const std::string& payload);
 void show_information_line(App& app);
 
-}  // namespace quavern
+} // namespace quavern

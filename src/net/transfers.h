@@ -1,19 +1,49 @@
 #pragma once
 // Downloads: the transfer list, its file, and the peer protocol run by the pump.
+#include <ctime>
 #include <string>
 
 namespace quavern {
 
 struct App;
 struct MessageTokens;
+struct TransferRecord;
 
-void run_transfers(App& app, bool redraw);                  // one pump step
+void run_transfers(App& app, bool redraw);                       // one pump step
 void transfer_download_ack(App& app, const MessageTokens& t);    // message 204
 void transfer_download_error(App& app, const MessageTokens& t);  // message 206
 void transfer_download_queued(App& app, const MessageTokens& t); // message 620
-void cancel_open_transfers(App& app);                       // at exit
+void cancel_open_transfers(App& app);                            // at exit
 int load_transfer_list(App& app);
 void save_transfer_list(App& app);
 void register_transfer_handlers(App& app);
 
-}  // namespace quavern
+// Download requests come from the search results or the browsed user's files.
+enum class DownloadSource { search, browse };
+void request_download(App& app, DownloadSource source, int index);
+
+// Row operations; slot i is row i of ls_transfer_in.
+std::string transfer_row_text(const TransferRecord& t, std::time_t now);
+void update_transfer_row(App& app, int slot, bool is_new);
+void remove_transfer(App& app, int slot); // frees the record, removes its row, compacts
+void retry_transfer(App& app, int slot);
+void close_transfer(App& app, int slot);
+void show_transfer_count(App& app); // "Inbound Transfers: %d" when the count changed
+
+// Transfer menu operations on the selected transfer.
+void transfer_play(App& app);
+void transfer_cancel(App& app);
+void transfer_delete(App& app);
+void transfer_clear(App& app, bool successful);
+
+// transfer.txt lines.
+struct TransferLine {
+    int direction = 0;
+    std::string user, filename, local_path;
+    int link_speed = 0;
+    long long size = 0, expected_size = 0, received = 0;
+};
+std::string format_transfer_line(const TransferRecord& t);
+bool parse_transfer_line(const std::string& line, TransferLine& out);
+
+} // namespace quavern

@@ -78,14 +78,17 @@ void RecordingView::area_append(int area, const std::string& t, std::uint32_t rg
     area_text[area] += t;
 }
 
-void RecordingView::area_remove_front(int area, std::size_t bytes) {
+std::size_t RecordingView::area_remove_front(int area, std::size_t bytes) {
     std::string& text = area_text[area];
-    std::size_t end = text.find('\n', bytes);
-    text.erase(0, end == std::string::npos ? std::min(bytes, text.size()) : end + 1);
+    std::size_t end = bytes < text.size() ? text.find('\n', bytes) : std::string::npos;
+    std::size_t n = end == std::string::npos ? std::min(bytes, text.size()) : end + 1;
+    text.erase(0, n);
+    return n;
 }
 
-void RecordingView::open_message_window(int slot, const std::string& title, bool) {
+void RecordingView::open_message_window(int slot, const std::string& title, bool parentless) {
     window_titles[slot] = title;
+    window_parentless[slot] = parentless;
 }
 
 AskAnswer RecordingView::ask_dialog(const AskRequest& r) {
@@ -121,4 +124,4 @@ bool RecordingView::has_line(const std::string& part, int area) const {
     return false;
 }
 
-}  // namespace quavern::test
+} // namespace quavern::test

@@ -47,7 +47,9 @@ class RecordingView : public View {
     void tree_remove(std::string_view t, int item) override;
     void tree_set_expanded(std::string_view t, int item, bool e) override;
     bool tree_expanded(std::string_view t, int item) override;
-    void tree_select(std::string_view t, int item) override { tree_selected[std::string(t)] = item; }
+    void tree_select(std::string_view t, int item) override {
+        tree_selected[std::string(t)] = item;
+    }
     // Texts of a parent's children in order.
     std::vector<std::string> tree_children(const std::string& tree, int parent = 0);
 
@@ -55,14 +57,17 @@ class RecordingView : public View {
     int current_pane() override { return pane; }
 
     void area_append(int area, const std::string& t, std::uint32_t rgb) override;
-    void area_remove_front(int area, std::size_t bytes) override;
+    std::size_t area_remove_front(int area, std::size_t bytes) override;
     void area_clear(int area) override { area_text[area].clear(); }
     void open_message_window(int slot, const std::string& title, bool parentless) override;
     void close_message_window(int slot) override { window_titles.erase(slot); }
+    std::string input_text(int area) override { return inputs[area]; }
+    void set_input_text(int area, const std::string& t) override { inputs[area] = t; }
 
     AskAnswer ask_dialog(const AskRequest& r) override;
     void message_box(const std::string& parent, const std::string& t) override;
     void show_window(std::string_view w) override { shown_windows.emplace_back(w); }
+    void close_window(std::string_view w) override { closed_windows.emplace_back(w); }
     void popup_menu(std::string_view m) override { popups.emplace_back(m); }
     std::string select_file(const std::string&, const std::string&, const std::string&,
                             bool) override;
@@ -87,14 +92,16 @@ class RecordingView : public View {
     std::vector<AreaLine> area_lines;
     std::map<int, std::string> area_text;
     std::map<int, std::string> window_titles;
-    std::deque<AskAnswer> ask_answers;  // scripted answers; empty = -1
+    std::map<int, bool> window_parentless;
+    std::map<int, std::string> inputs; // input lines by area
+    std::deque<AskAnswer> ask_answers; // scripted answers; empty = -1
     std::vector<AskRequest> asks;
-    std::vector<std::pair<std::string, std::string>> boxes;  // parent, text
-    std::vector<std::string> shown_windows, popups;
+    std::vector<std::pair<std::string, std::string>> boxes; // parent, text
+    std::vector<std::string> shown_windows, closed_windows, popups;
     std::deque<std::string> file_answers;
     std::string clipboard;
     int events_processed = 0;
     std::map<int, bool> armed;
 };
 
-}  // namespace quavern::test
+} // namespace quavern::test

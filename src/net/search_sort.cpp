@@ -1,0 +1,95 @@
+// Result order by column and the rows of tr_search.
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "core/app.h"
+#include "core/text.h"
+#include "net/search.h"
+
+namespace quavern {
+
+namespace {
+
+std::string_view name_part(const std::string& remote) {
+    std::size_t slash = remote.rfind('\\');
+    std::string_view v(remote);
+    return slash == std::string::npos ? v : v.substr(slash + 1);
+}
+
+int compare_nocase(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+template <typename T> int descending(T a, T b) {
+    return a == b ? 0 : a > b ? -1 : 1;
+}
+
+int sort_column(const App& app) {
+    int column = int(app.settings.search_sort);
+    return column >= 0 && column <= 6 ? column : 0;
+}
+
+} // namespace
+
+int compare_results(const SearchResult& a, const SearchResult& b, int column) {
+    int c = 0;
+    switch (column) {
+    case 0:
+        c = compare_nocase(name_part(a.filename), name_part(b.filename));
+        break;
+    case 1:
+        c = descending(a.size, b.size);
+        break;
+    case 2:
+        c = descending(a.bitrate, b.bitrate);
+        break;
+    case 3:
+        c = descending(a.frequency, b.frequency);
+        break;
+    case 4:
+        c = descending(a.length, b.length);
+        break;
+    case 5:
+        return compare_nocase(a.user, b.user);
+    default:
+        return descending(a.link_speed, b.link_speed);
+    }
+    return c != 0 ? c : descending(a.link_speed, b.link_speed);
+}
+
+std::string search_row_text(const SearchResult& r) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "\t%d\t%d\t%d:%02d\t", r.bitrate, r.frequency,
+                  r.length / 60, r.length % 60);
+    return std::string(name_part(r.filename)) + "\t" + format_thousands(r.size) + numbers + r.user +
+           "\t" + link_speed_name(r.link_speed);
+}
+
+void sort_and_show_results(App& app) {
+    auto& results = app.search.results;
+    int column = sort_column(app);
+    std::sort(results.begin(), results.end(), [column](const auto& a, const auto& b) {
+        return compare_results(*a, *b, column) < 0;
+    });
+    app.view->tree_clear("tr_search");
+    for (const auto& r : results)
+        app.view->tree_insert("tr_search", 0, -1, to_display_charset(app, search_row_text(*r)),
+                              link_speed_image(r->link_speed));
+}
+
+void set_search_sort(App& app, int column) {
+    if (column < 0 || column > 6) return;
+    if (app.search.results.empty() || column == sort_column(app)) return;
+    app.settings.search_sort = std::uint32_t(column);
+    sort_and_show_results(app);
+}
+
+} // namespace quavern

@@ -1,0 +1,80 @@
+#include "net/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quavern {
+
+bool resolve_ipv4(const std::string& host, std::uint32_t& address) {
+    if (host.empty() || host.find('\0') != std::string::npos) return false;
+    in_addr direct{};
+    if (inet_pton(AF_INET, host.c_str(), &direct) == 1) {
+        address = direct.s_addr;
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+int open_nonblocking_socket(const std::string& host, int port, int* error) {
+    if (error) *error = 0;
+    std::uint32_t address = 0;
+    if (!resolve_ipv4(host, address)) return open_resolve_failed;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return open_no_socket;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        ::close(fd);
+        return open_nonblocking_failed;
+    }
+    if (port < 1 || port > 65535) {
+        ::close(fd);
+        return open_connect_failed;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = htons(std::uint16_t(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
+        if (error) *error = errno;
+        ::close(fd);
+        return open_connect_failed;
+    }
+    return fd;
+}
+
+bool socket_writable(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+bool peer_hung_up(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+int pending_socket_error(int fd) {
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
+    return error;
+}
+
+void close_socket(int fd) {
+    if (fd > 0) ::close(fd);
+}
+
+} // namespace quavern

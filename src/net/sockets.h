@@ -1,0 +1,27 @@
+#pragma once
+// Small non-blocking TCP helpers over POSIX sockets (IPv4, as the network speaks it).
+#include <cstdint>
+#include <string>
+
+namespace quavern {
+
+// Resolves a name or dotted address; the address comes back in network order.
+bool resolve_ipv4(const std::string& host, std::uint32_t& address);
+
+enum OpenSocketError {
+    open_resolve_failed = -1,
+    open_no_socket = -2,
+    open_nonblocking_failed = -3,
+    open_connect_failed = -4
+};
+
+// Resolves, creates a TCP socket, makes it non-blocking and starts the connect. Returns the
+// descriptor or an OpenSocketError; `error` receives errno of a failed connect (0 = none).
+int open_nonblocking_socket(const std::string& host, int port, int* error = nullptr);
+
+bool socket_writable(int fd);     // zero wait; a failed connect also counts as writable
+bool peer_hung_up(int fd);        // the peer closed its side (data may still be waiting)
+int pending_socket_error(int fd); // SO_ERROR, cleared by reading it
+void close_socket(int fd);
+
+} // namespace quavern

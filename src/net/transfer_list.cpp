@@ -1,0 +1,236 @@
+// The transfer list: download requests, row texts and removal.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/text.h"
+#include "net/transfer_names.h"
+#include "net/transfers.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr int pane_transfer = 4;
+
+struct Wanted {
+    std::string user, filename;
+    long long size = 0;
+    int link_speed = 0;
+};
+
+bool find_entry(App& app, DownloadSource source, int index, Wanted& w) {
+    if (index < 0) return false;
+    if (source == DownloadSource::search) {
+        auto& results = app.search.results;
+        if (index >= int(results.size()) || !results[index]) return false;
+        const SearchResult& r = *results[index];
+        w = {r.user, r.filename, r.size, r.link_speed};
+        return true;
+    }
+    auto& browse = app.hotlist.browse;
+    if (index >= int(browse.size()) || !browse[index]) return false;
+    w = {app.hotlist.browsed_user, browse[index]->filename, browse[index]->size,
+         app.hotlist.browsed_link_speed};
+    return true;
+}
+
+// Returns false when the request is settled by an existing record.
+bool check_duplicate(App& app, const Wanted& w) {
+    auto& slots = app.transfers.slots;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        TransferRecord* t = slots[i].get();
+        if (!t || t->direction != 0 || t->user != w.user || t->filename != w.filename) continue;
+        if (t->state == transfer_done && t->received < t->expected_size) {
+            if (app.settings.auto_switch) app.view->switch_pane(pane_transfer);
+            retry_transfer(app, int(i));
+        } else if (t->state == transfer_done) {
+            app.view->message_box("wn_base",
+                                  "You already have successfully downloaded this file !");
+        } else {
+            app.view->message_box("wn_base", "You're already downloading this file...");
+        }
+        return false;
+    }
+    return true;
+}
+
+std::string incoming_directory(const App& app) {
+    std::string dir(app.settings.incoming_path,
+                    strnlen(app.settings.incoming_path, sizeof app.settings.incoming_path));
+    if (dir.empty()) dir = user_dir(app) + "/in";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// The existing-file questions; false when nothing is to be downloaded.
+bool choose_local_file(App& app, const Wanted& w, std::string& path, long long& offset) {
+    offset = 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;
+    bool sized = S_ISREG(st.st_mode);
+    if (sized && st.st_size == w.size) {
+        app.view->message_box("wn_base", "You already have this file...");
+        return false;
+    }
+    if (sized && st.st_size > w.size) return true;
+    bool resumable = sized; // a smaller regular file
+    for (;;) {
+        AskRequest ask;
+        ask.parent = "wn_base";
+        ask.title = "Transfer";
+        ask.message = "This file already exist ?";
+        ask.text = to_display_charset(app, path);
+        ask.button1 = "Rename";
+        if (resumable) {
+            ask.button2 = "Resume";
+            ask.button3 = "Overwrite";
+        } else {
+            ask.button2 = "Overwrite";
+        }
+        AskAnswer answer = app.view->ask_dialog(ask);
+        if (answer.button == 0) {
+            std::string renamed = from_display_charset(app, answer.text);
+            if (renamed.empty() || renamed == path) continue;
+            path = renamed;
+            return true;
+        }
+        if (resumable && answer.button == 1) offset = st.st_size;
+        return true;
+    }
+}
+
+// The slot for a new record: the first free one, else the last Done one; -1 when full.
+int choose_slot(App& app, bool& is_new) {
+    auto& slots = app.transfers.slots;
+    is_new = true;
+    if (int(slots.size()) < max_transfers) {
+        slots.emplace_back();
+        return int(slots.size()) - 1;
+    }
+    is_new = false;
+    for (int i = int(slots.size()) - 1; i >= 0; --i)
+        if (slots[i] && slots[i]->state == transfer_done) return i;
+    return -1;
+}
+
+std::string time_left(double seconds) {
+    long long s = (long long)seconds;
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+} // namespace
+
+void request_download(App& app, DownloadSource source, int index) {
+    if (app.nap.state != 4 || app.nap.kind == 1) return;
+    Wanted w;
+    if (!find_entry(app, source, index, w)) return;
+    if (!check_duplicate(app, w)) return;
+
+    std::string path = incoming_directory(app) + local_file_name(w.filename);
+    long long offset = 0;
+    if (!choose_local_file(app, w, path, offset)) return;
+
+    bool is_new = false;
+    int slot = choose_slot(app, is_new);
+    if (slot < 0) {
+        app.view->message_box("wn_base", "You've reached the maximum number of transfer (" +
+                                             std::to_string(max_transfers) + ") !");
+        return;
+    }
+    auto t = std::make_unique<TransferRecord>();
+    t->state = transfer_pending;
+    t->user = w.user;
+    t->filename = w.filename;
+    t->link_speed = w.link_speed;
+    t->size = w.size;
+    t->expected_size = w.size;
+    t->local_path = path;
+    t->number = ++app.transfers.counter;
+    t->offset = t->received = offset;
+    t->serial = app.transfers.next_serial++;
+    app.transfers.slots[slot] = std::move(t);
+    update_transfer_row(app, slot, is_new);
+    if (app.settings.auto_switch) app.view->switch_pane(pane_transfer);
+}
+
+std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
+    std::string name = remote_file_part(t.filename);
+    const char* speed = link_speed_name(t.link_speed);
+    long long elapsed = t.start_time ? (long long)(now - t.start_time) : 0;
+    double rate = elapsed > 0 ? double(t.received - t.offset) / double(elapsed) : 0.0;
+    char rate_text[64];
+    std::snprintf(rate_text, sizeof rate_text, "%.2fK/s", rate / 1000);
+    auto join = [](std::initializer_list<std::string> parts) {
+        std::string row;
+        for (const auto& p : parts)
+            row += p + "\t";
+        row.pop_back();
+        return row;
+    };
+    std::string both = format_thousands(t.received) + " / " + format_thousands(t.expected_size);
+    if (t.state == transfer_downloading) {
+        double progress =
+            t.expected_size ? double(t.received) * 100.0 / double(t.expected_size) : 0.0;
+        char progress_text[32];
+        std::snprintf(progress_text, sizeof progress_text, "%.1f%%", progress);
+        double left = rate > 0 ? double(t.expected_size - t.received) / rate : 0.0;
+        return join({name, both, t.user, transfer_state_text(t.state), speed, progress_text,
+                     rate_text, time_left(left)});
+    }
+    if (t.state == transfer_done) {
+        if (t.error == 0)
+            return join({name, format_thousands(t.expected_size), t.user, "Done", speed, "",
+                         rate_text, ""});
+        const char* error = transfer_error_text(t.error);
+        if (t.received > t.offset)
+            return join({name, both, t.user, error, speed, "", rate_text, ""});
+        if (t.received > 0) return join({name, both, t.user, error, speed, "", "", ""});
+        return join({name, format_thousands(t.size), t.user, error, speed, "", "", ""});
+    }
+    if (t.offset > 0)
+        return join({name, format_thousands(t.offset) + " / " + format_thousands(t.size), t.user,
+                     transfer_state_text(t.state), speed, "", "", ""});
+    return join(
+        {name, format_thousands(t.size), t.user, transfer_state_text(t.state), speed, "", "", ""});
+}
+
+void update_transfer_row(App& app, int slot, bool is_new) {
+    auto& slots = app.transfers.slots;
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
+    TransferRecord& t = *slots[slot];
+    std::string row = to_display_charset(app, transfer_row_text(t, app.clock->now()));
+    if (is_new)
+        app.view->list_insert("ls_transfer_in", slot, row);
+    else
+        app.view->list_replace("ls_transfer_in", slot, row);
+    t.refresh = false;
+}
+
+void remove_transfer(App& app, int slot) {
+    auto& slots = app.transfers.slots;
+    if (slot < 0 || slot >= int(slots.size())) return;
+    if (TransferRecord* t = slots[slot].get(); t && t->file) std::fclose(t->file);
+    slots.erase(slots.begin() + slot);
+    app.view->list_remove("ls_transfer_in", slot);
+    int& selected = app.transfers.selected;
+    if (selected == slot)
+        selected = -1;
+    else if (selected > slot)
+        --selected;
+}
+
+void show_transfer_count(App& app) {
+    int count = 0;
+    for (const auto& t : app.transfers.slots)
+        if (t && t->direction == 0 && t->state != transfer_done) ++count;
+    if (count == app.transfers.shown_count) return;
+    app.transfers.shown_count = count;
+    app.view->set_text("lb_transfer_in", "Inbound Transfers: " + std::to_string(count));
+}
+
+} // namespace quavern

@@ -1,0 +1,116 @@
+// The transfer menu, the ls_transfer_in gestures and their operations.
+#include <unistd.h>
+
+#include "core/app.h"
+#include "core/console.h"
+#include "net/transfer_user_actions.h"
+#include "net/transfers.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr int pane_player = 6;
+
+TransferRecord* selected_transfer(App& app) {
+    int i = app.transfers.selected;
+    if (i < 0 || i >= int(app.transfers.slots.size())) return nullptr;
+    return app.transfers.slots[i].get();
+}
+
+void transfer_gesture(App& app, const UiEvent& e) {
+    int row = e.row < 0 ? -1 : e.row;
+    if (e.button == 2 && e.clicks == 1) {
+        app.transfers.selected = row;
+        app.view->popup_menu("mn_transfer");
+    } else if (e.button == 1 && e.clicks == 2) {
+        app.transfers.selected = row;
+        transfer_play(app);
+    }
+}
+
+void transfer_menu_open(App& app, const UiEvent&) {
+    bool on = app.nap.state == 4 && app.nap.kind != 1;
+    TransferRecord* t = selected_transfer(app);
+    bool chosen = t != nullptr;
+    app.view->set_enabled("mn_transfer_play", chosen && t->received != 0);
+    for (const char* item : {"mn_transfer_retry", "mn_transfer_cancel", "mn_transfer_delete",
+                             "mn_transfer_message", "mn_transfer_userinfo"})
+        app.view->set_enabled(item, on && chosen);
+    app.view->set_enabled("mn_transfer_hotlist", chosen);
+    app.view->set_enabled("mn_transfer_browse", on && chosen && !app.nap.browsing);
+    app.view->set_enabled("mn_transfer_clears", true);
+    app.view->set_enabled("mn_transfer_clearu", true);
+}
+
+UiHandler with_transfer(void (*action)(App&, const TransferRecord&)) {
+    return [action](App& app, const UiEvent&) {
+        if (const TransferRecord* t = selected_transfer(app)) action(app, *t);
+    };
+}
+
+} // namespace
+
+void transfer_play(App& app) {
+    TransferRecord* t = selected_transfer(app);
+    if (!t || t->received == 0) return;
+    if (app.settings.auto_switch) app.view->switch_pane(pane_player);
+    std::string path = t->local_path; // the hook may change the table
+    if (app.hooks.play_file_alone) app.hooks.play_file_alone(app, path);
+}
+
+void transfer_cancel(App& app) {
+    TransferRecord* t = selected_transfer(app);
+    if (!t || t->state == transfer_done) return;
+    console_printf(app, kind_transfer, "[%d] Transfer canceled !\n", t->number);
+    t->error = error_canceled;
+    close_transfer(app, app.transfers.selected);
+}
+
+void transfer_delete(App& app) {
+    TransferRecord* t = selected_transfer(app);
+    if (!t) return;
+    int slot = app.transfers.selected;
+    if (t->state != transfer_done) {
+        console_printf(app, kind_transfer, "[%d] Transfer aborted !\n", t->number);
+        close_transfer(app, slot);
+    }
+    if (!t->local_path.empty()) ::unlink(t->local_path.c_str());
+    remove_transfer(app, slot);
+}
+
+void transfer_clear(App& app, bool successful) {
+    auto& slots = app.transfers.slots;
+    for (int i = 0; i < int(slots.size());) {
+        TransferRecord* t = slots[i].get();
+        if (t && t->state == transfer_done && (t->error == 0) == successful)
+            remove_transfer(app, i); // the next record moves into slot i
+        else
+            ++i;
+    }
+}
+
+void register_transfer_handlers(App& app) {
+    on(app, "ls_transfer_in", [](App& a, const UiEvent& e) {
+        if (e.kind == UiEvent::Gesture) transfer_gesture(a, e);
+    });
+    on(app, "mn_transfer", transfer_menu_open);
+    on(app, "mn_transfer_play", [](App& a, const UiEvent&) { transfer_play(a); });
+    on(app, "mn_transfer_retry",
+       [](App& a, const UiEvent&) { retry_transfer(a, a.transfers.selected); });
+    on(app, "mn_transfer_cancel", [](App& a, const UiEvent&) { transfer_cancel(a); });
+    on(app, "mn_transfer_delete", [](App& a, const UiEvent&) { transfer_delete(a); });
+    on(app, "mn_transfer_message",
+       with_transfer([](App& a, const TransferRecord& t) { menu_message_user(a, t.user); }));
+    on(app, "mn_transfer_hotlist",
+       with_transfer([](App& a, const TransferRecord& t) { menu_add_to_hotlist(a, t.user); }));
+    on(app, "mn_transfer_browse", with_transfer([](App& a, const TransferRecord& t) {
+           menu_browse_user(a, t.user, t.link_speed);
+       }));
+    on(app, "mn_transfer_userinfo",
+       with_transfer([](App& a, const TransferRecord& t) { menu_user_information(a, t.user); }));
+    on(app, "mn_transfer_clears", [](App& a, const UiEvent&) { transfer_clear(a, true); });
+    on(app, "mn_transfer_clearu", [](App& a, const UiEvent&) { transfer_clear(a, false); });
+}
+
+} // namespace quavern

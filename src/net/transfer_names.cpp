@@ -1,0 +1,47 @@
+#include "net/transfer_names.h"
+
+namespace quavern {
+
+std::string remote_file_part(const std::string& remote) {
+    std::size_t slash = remote.rfind('\\');
+    return slash == std::string::npos ? remote : remote.substr(slash + 1);
+}
+
+std::string local_file_name(const std::string& remote) {
+    std::string name = remote_file_part(remote);
+    for (char& c : name) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == '_';
+        if (!keep) c = '_';
+    }
+    if (name.size() >= 48) name = name.substr(name.size() - 47);
+    // These would name the incoming directory itself or its parent.
+    if (name.empty() || name == "." || name == "..") name = std::string(name.size() + 1, '_');
+    return name;
+}
+
+long long parse_number(const std::string& text, long long low, long long high) {
+    std::size_t i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Once past the larger bound the value only needs to stay past it.
+    long long cap = high > -low ? high : -low;
+    if (cap > 100'000'000'000'000'000LL || cap < 0) cap = 100'000'000'000'000'000LL;
+    long long value = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value <= cap) value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    return value < low ? low : value > high ? high : value;
+}
+
+bool all_digits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+} // namespace quavern

@@ -1,0 +1,21 @@
+#pragma once
+// Remote names, local file names and numbers read from outside text.
+#include <string>
+
+namespace quavern {
+
+// The part after the last backslash, or the whole name when it has none.
+std::string remote_file_part(const std::string& remote);
+
+// A file name safe inside the incoming directory: only letters, digits, '.', '-', '_';
+// the last 47 characters when longer; never empty, "." or "..".
+std::string local_file_name(const std::string& remote);
+
+// Leading-number conversion like atoi (spaces, a sign, digits; 0 when none), clamped to
+// [low, high] instead of overflowing.
+long long parse_number(const std::string& text, long long low, long long high);
+
+// True when the text is only decimal digits (at least one).
+bool all_digits(const std::string& text);
+
+} // namespace quavern
