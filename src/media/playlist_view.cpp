@@ -6,16 +6,6 @@
 
 namespace quavern {
 
-namespace {
-
-// The player's stopped state; a player that never started reads 0.
-bool player_stopped(const App& app) {
-    int s = app.player.status.load();
-    return s == 0 || s == 10;
-}
-
-} // namespace
-
 void refresh_playlist_view(App& app) {
     auto& list = app.playlist;
     View& view = *app.view;
@@ -36,7 +26,7 @@ void refresh_playlist_view(App& app) {
     }
     view.set_text("lb_player",
                   list.entries.empty() ? std::string() : media_totals(n, bytes, seconds));
-    if (player_stopped(app)) return;
+    if (app.player.status.load() == player_stopped) return;
     if (list.entries.empty() || list.current > n) list.current = 0;
     char line[64];
     std::snprintf(line, sizeof line, "N:%9d / %d", list.current, n);

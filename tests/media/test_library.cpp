@@ -15,6 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A UI event with the fields the handlers read.
+UiEvent ev(const std::string& widget, UiEvent::Kind kind = UiEvent::Click, int row = -1,
+           int button = 1, int clicks = 1) {
+    UiEvent e;
+    e.widget = widget, e.kind = kind, e.row = row, e.button = button, e.clicks = clicks;
+    return e;
+}
+
 // A view that can act while the scan hands it pending events.
 struct ScanView : RecordingView {
     std::function<void()> on_events;
@@ -36,6 +44,7 @@ struct LibraryTest : testing::Test {
         fs::create_directories(home.path / ".ph" / "quavern");
         register_library_handlers(app);
         register_playlist_handlers(app);
+        set_field(app.settings.player_path, "/bin/true"); // plays start no real player
     }
     // A CBR file of n 417-byte frames: 128 kbit/s, n * 26 ms.
     std::string song(const std::string& rel, int frames = 1000) {
@@ -51,7 +60,7 @@ struct LibraryTest : testing::Test {
     }
     void scan(const std::string& path) {
         view.texts["tx_library_path"] = path;
-        handle_event(app, {"bt_library_scan"});
+        handle_event(app, ev("bt_library_scan"));
     }
     const TreeItem* item_named(const std::string& prefix) {
         for (auto& i : view.trees["tr_library"])
@@ -79,7 +88,7 @@ TEST_F(LibraryTest, RefusesRelativeAndMissingPathsAndKeepsTheTree) {
                               {"wn_base", "Your path doesn't exist !"}}));
     EXPECT_EQ(names(), std::vector<std::string>{"a.mp3"});
     view.texts["tx_library_path"] = "";
-    handle_event(app, {"tx_library_path", UiEvent::Activate});
+    handle_event(app, ev("tx_library_path", UiEvent::Activate));
     EXPECT_EQ(view.boxes.size(), 2u);
 }
 
@@ -156,8 +165,8 @@ TEST_F(LibraryTest, StopEndsTheScanWithThePartialTreeAndItsTotals) {
     view.on_events = [&] {
         EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
         // Enter in the path field is ignored while scanning; the button stops.
-        if (++events == 10) handle_event(app, {"tx_library_path", UiEvent::Activate});
-        if (events == 20) handle_event(app, {"bt_library_scan"});
+        if (++events == 10) handle_event(app, ev("tx_library_path", UiEvent::Activate));
+        if (events == 20) handle_event(app, ev("bt_library_scan"));
     };
     scan(music.str());
     std::size_t found = app.library.nodes.size();
@@ -198,10 +207,10 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
             : 0;
     ASSERT_NE(listed, 0);
 
-    handle_event(app, {"tr_library", UiEvent::Gesture, folder->id, 1, 2});
+    handle_event(app, ev("tr_library", UiEvent::Gesture, folder->id, 1, 2));
     EXPECT_TRUE(view.tree_expanded("tr_library", folder->id));
     EXPECT_EQ(app.library.selected, nullptr);
-    handle_event(app, {"tr_library", UiEvent::Gesture, folder->id, 1, 2});
+    handle_event(app, ev("tr_library", UiEvent::Gesture, folder->id, 1, 2));
     EXPECT_FALSE(view.tree_expanded("tr_library", folder->id));
 
     struct Case {
@@ -213,9 +222,9 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
         if (i.parent == folder->id) song_item = i.id;
     for (Case c : {Case{song_item, true, true, true}, Case{list->id, true, true, false},
                    Case{listed, true, false, false}, Case{-1, false, false, false}}) {
-        handle_event(app, {"tr_library", UiEvent::Gesture, c.item, 2, 1});
+        handle_event(app, ev("tr_library", UiEvent::Gesture, c.item, 2, 1));
         EXPECT_EQ(view.popups.back(), "mn_library");
-        handle_event(app, {"mn_library", UiEvent::MenuOpen});
+        handle_event(app, ev("mn_library", UiEvent::MenuOpen));
         EXPECT_EQ(view.enabled["mn_library_play"], c.play) << c.item;
         EXPECT_EQ(view.enabled["mn_library_playlist"], c.play) << c.item;
         EXPECT_EQ(view.enabled["mn_library_fm"], c.fm) << c.item;
@@ -225,17 +234,23 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
 
     // A play list node loads as the play list; add-to-play-list appends files.
     app.settings.auto_switch = 1;
-    handle_event(app, {"tr_library", UiEvent::Gesture, list->id, 1, 2});
+    handle_event(app, ev("tr_library", UiEvent::Gesture, list->id, 1, 2));
     EXPECT_EQ(view.pane, 6);
     ASSERT_EQ(app.playlist.entries.size(), 1u);
     EXPECT_EQ(app.playlist.entries[0]->path, music.str() + "/a/one.mp3");
-    handle_event(app, {"tr_library", UiEvent::Gesture, song_item, 2, 1});
-    handle_event(app, {"mn_library_playlist", UiEvent::Menu});
-    handle_event(app, {"tr_library", UiEvent::Gesture, list->id, 2, 1});
-    handle_event(app, {"mn_library_playlist", UiEvent::Menu});
+    EXPECT_EQ(app.playlist.current, 1);
+    handle_event(app, ev("tr_library", UiEvent::Gesture, song_item, 2, 1));
+    handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
+    handle_event(app, ev("tr_library", UiEvent::Gesture, list->id, 2, 1));
+    handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
     // Appending keeps the list's relative line relative to the working directory.
     EXPECT_EQ(app.playlist.entries.size(), 2u);
     EXPECT_EQ(view.lists["ls_player"].size(), 2u);
+
+    // A song node plays alone.
+    handle_event(app, ev("tr_library", UiEvent::Gesture, song_item, 1, 2));
+    ASSERT_EQ(app.playlist.entries.size(), 1u);
+    EXPECT_EQ(app.playlist.current, 1);
 }
 
 TEST_F(LibraryTest, RenameKeepsThePlaceAndNeverOverwrites) {
@@ -243,9 +258,9 @@ TEST_F(LibraryTest, RenameKeepsThePlaceAndNeverOverwrites) {
     scan(music.str());
     int item = item_named("a.mp3")->id;
     auto rename_to = [&](const std::string& answer, int button = 0) {
-        handle_event(app, {"tr_library", UiEvent::Gesture, item, 2, 1});
+        handle_event(app, ev("tr_library", UiEvent::Gesture, item, 2, 1));
         view.ask_answers = {{button, answer}};
-        handle_event(app, {"mn_library_rename", UiEvent::Menu});
+        handle_event(app, ev("mn_library_rename", UiEvent::Menu));
     };
     rename_to("b.mp3");    // taken
     rename_to("../x.mp3"); // not a name
@@ -268,9 +283,9 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
     std::string a = song("a.mp3"), b = song("b.mp3", 500);
     scan(music.str());
     int item = item_named("a.mp3")->id;
-    handle_event(app, {"tr_library", UiEvent::Gesture, item, 2, 1});
+    handle_event(app, ev("tr_library", UiEvent::Gesture, item, 2, 1));
     view.ask_answers = {{0, ""}};
-    handle_event(app, {"mn_library_delete", UiEvent::Menu});
+    handle_event(app, ev("mn_library_delete", UiEvent::Menu));
     EXPECT_TRUE(fs::exists(a));
     EXPECT_EQ(view.asks.back().title, "Delete");
     EXPECT_EQ(view.asks.back().message, "Do you really want to delete:");
@@ -278,7 +293,7 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
     EXPECT_EQ(view.asks.back().button2, "Delete");
 
     view.ask_answers = {{1, ""}};
-    handle_event(app, {"mn_library_delete", UiEvent::Menu});
+    handle_event(app, ev("mn_library_delete", UiEvent::Menu));
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(names(), std::vector<std::string>{"b.mp3"});
     EXPECT_EQ(app.library.nodes.size(), 1u);
