@@ -6,25 +6,24 @@
 namespace quavern {
 
 // Values of PlayerState::status.
-enum PlayerStatus {
-    player_stopped = 10,
-    player_paused = 11,
-    player_playing = 12,
-    player_starting = 13
-};
+namespace player_status {
+inline constexpr int stopped = 10, paused = 11, playing = 12, starting = 13;
+}
 
-// Values of PlayerState::refresh.
-enum PlayerRefresh { refresh_none = 0, refresh_position = 1, refresh_restart = 2 };
+// Values of PlayerState::refresh: nothing to show, the position moved, a track (re)started.
+namespace player_refresh {
+inline constexpr int none = 0, position = 1, restart = 2;
+}
 
 struct PlayerState {
     void* plugin = nullptr; // loaded decoder plug-in, none in external mode
     bool advance = false;   // move on to the next entry when a song ends
     // Written by the plug-in's status callback (possibly on its thread), read by the pump.
-    std::atomic<int> status{player_stopped};
+    std::atomic<int> status{player_status::stopped};
     std::atomic<int> duration_ms{0}; // the plug-in's own units
     std::atomic<int> position_ms{0}; // within the track, scaled to the entry's length
     std::atomic<bool> song_ended{false};
-    std::atomic<int> refresh{refresh_none};
+    std::atomic<int> refresh{player_refresh::none};
     std::atomic<int> track_length_ms{0}; // the entry's length, read by the callback
 
     // Main thread only.

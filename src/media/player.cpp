@@ -27,7 +27,7 @@ int count_of(const App& app) {
 
 bool paused_or_playing(const App& app) {
     int s = app.player.status;
-    return s == player_paused || s == player_playing;
+    return s == player_status::paused || s == player_status::playing;
 }
 
 std::string format(const char* fmt, auto... args) {
@@ -50,7 +50,7 @@ void start_external(App& app, const std::string& path) {
 
 void show_track_number(App& app) {
     std::string line;
-    if (app.player.status != player_stopped)
+    if (app.player.status != player_status::stopped)
         line = format("N:%9d / %d", app.playlist.current, count_of(app));
     app.view->set_text("lb_player_pnum", line);
 }
@@ -116,10 +116,10 @@ void play_track(App& app, int number) {
         return;
     }
     PlayerState& p = app.player;
-    if (p.status != player_stopped) issue_command(app, mv_stop);
-    p.status = player_starting;
+    if (p.status != player_status::stopped) issue_command(app, mv_stop);
+    p.status = player_status::starting;
     app.playlist.current = number;
-    p.refresh = refresh_none;
+    p.refresh = player_refresh::none;
     p.position_ms = 0;
     p.track_length_ms = entry.length_ms;
     p.duration_ms = 0;
@@ -143,10 +143,10 @@ void play_file_alone(App& app, const std::string& path) {
 
 void player_step(App& app, bool poll) {
     PlayerState& p = app.player;
-    if (p.status == player_playing) {
-        int refresh = p.refresh.exchange(refresh_none);
-        if (refresh != refresh_none) {
-            if (refresh == refresh_restart) show_track_number(app);
+    if (p.status == player_status::playing) {
+        int refresh = p.refresh.exchange(player_refresh::none);
+        if (refresh != player_refresh::none) {
+            if (refresh == player_refresh::restart) show_track_number(app);
             int position = p.position_ms;
             if (position != p.shown_position_ms) {
                 show_total_time(app);
@@ -156,7 +156,7 @@ void player_step(App& app, bool poll) {
         }
         if (poll) issue_command(app, mv_poll);
     }
-    if (p.status != player_stopped || !p.song_ended) return;
+    if (p.status != player_status::stopped || !p.song_ended) return;
 
     show_track_number(app);
     show_total_time(app);

@@ -21,7 +21,7 @@ int status_of(const App& app) {
 }
 
 bool paused_or_playing(const App& app) {
-    return status_of(app) == player_paused || status_of(app) == player_playing;
+    return status_of(app) == player_status::paused || status_of(app) == player_status::playing;
 }
 
 void seek_ms(App& app, int target) {
@@ -31,24 +31,24 @@ void seek_ms(App& app, int target) {
 }
 
 void on_stop(App& app) {
-    if (status_of(app) == player_stopped) return;
+    if (status_of(app) == player_status::stopped) return;
     app.player.advance = false;
     issue_command(app, mv_stop);
 }
 
 void on_play(App& app) {
     int s = status_of(app);
-    if (s == player_paused) {
+    if (s == player_status::paused) {
         issue_command(app, mv_play);
-    } else if (s == player_stopped && count_of(app) > 0) {
+    } else if (s == player_status::stopped && count_of(app) > 0) {
         play_track(app, app.shuffle ? random_track(app) : 1);
     }
 }
 
 void on_pause(App& app) {
-    if (status_of(app) == player_playing)
+    if (status_of(app) == player_status::playing)
         issue_command(app, mv_pause);
-    else if (status_of(app) == player_paused)
+    else if (status_of(app) == player_status::paused)
         issue_command(app, mv_play);
 }
 
@@ -65,7 +65,7 @@ void on_forward(App& app) {
 // Previous and Next act only while a track plays through the plug-in; an external player
 // cannot be asked, so there they always act.
 bool may_step(App& app) {
-    return !media_plugin(app) || status_of(app) == player_playing;
+    return !media_plugin(app) || status_of(app) == player_status::playing;
 }
 
 void on_previous(App& app) {
@@ -137,7 +137,7 @@ void seek_to_gauge(App& app, int value) {
     params.value = 0;
     issue_command(app, mv_seek, &params);
     p.position_ms = int(double(value) / gauge_range * length);
-    if (status_of(app) == player_paused) {
+    if (status_of(app) == player_status::paused) {
         show_total_time(app);
         show_time(app);
     }

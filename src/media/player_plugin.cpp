@@ -1,6 +1,5 @@
 // Loading the decoder plug-in, issuing its commands and taking its status reports.
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "core/app.h"
 #include "media/player.h"
 #include "media/player_internal.h"
+#include "media/player_priority.h"
 
 #ifndef QUAVERN_PLUGIN_DIR
 #define QUAVERN_PLUGIN_DIR "/usr/local/lib/quavern"
@@ -21,27 +21,6 @@ namespace quavern {
 namespace {
 
 constexpr char plugin_name[] = "mpegaudio_noph.so";
-
-// Commands run one priority step above the program, where the system allows it.
-class PriorityRaise {
-  public:
-    explicit PriorityRaise(int priority) : tid_(gettid()) {
-        errno = 0;
-        int old = getpriority(PRIO_PROCESS, id_t(tid_));
-        if (errno == 0 && old != priority && setpriority(PRIO_PROCESS, id_t(tid_), priority) == 0)
-            old_ = old, raised_ = true;
-    }
-    ~PriorityRaise() {
-        if (raised_) setpriority(PRIO_PROCESS, id_t(tid_), old_);
-    }
-    PriorityRaise(const PriorityRaise&) = delete;
-    PriorityRaise& operator=(const PriorityRaise&) = delete;
-
-  private:
-    pid_t tid_;
-    int old_ = 0;
-    bool raised_ = false;
-};
 
 bool readable(const std::string& path) {
     return access(path.c_str(), R_OK) == 0;
@@ -121,9 +100,8 @@ int load_media_plugin(App& app) {
 int load_media_plugin_from(App& app, const std::string& path) {
     if (app.player.plugin) return 0;
     auto* plugin = new MediaPlugin;
-    errno = 0;
-    int nice_now = getpriority(PRIO_PROCESS, 0);
-    app.player.priority = errno == 0 ? nice_now - 1 : 0;
+    // Commands run one priority step above the program.
+    app.player.priority = thread_priority() - 1;
     MvControl& c = plugin->control;
     c.priority = app.player.priority;
     c.on_status = on_player_status;
@@ -143,7 +121,7 @@ int load_media_plugin_from(App& app, const std::string& path) {
 void unload_media_plugin(App& app) {
     app.player.plugin_owner.reset();
     app.player.plugin = nullptr;
-    app.player.status = player_stopped;
+    app.player.status = player_status::stopped;
 }
 
 int player_volume(App& app) {
@@ -188,19 +166,19 @@ void on_player_status(MvControl* control, int32_t mask, const MvStatus* status) 
         switch (status->state) {
         case mv_state_closed:
         case mv_state_error:
-            p.status = player_stopped;
+            p.status = player_status::stopped;
             p.song_ended = true;
             break;
         case mv_state_stopped:
-            if (p.status == player_playing) p.song_ended = true;
-            p.status = player_stopped;
+            if (p.status == player_status::playing) p.song_ended = true;
+            p.status = player_status::stopped;
             break;
         case mv_state_paused:
-            p.status = player_paused;
+            p.status = player_status::paused;
             break;
         case mv_state_playing:
-            p.status = player_playing;
-            p.refresh = refresh_restart;
+            p.status = player_status::playing;
+            p.refresh = player_refresh::restart;
             break;
         default:
             break;
@@ -211,8 +189,8 @@ void on_player_status(MvControl* control, int32_t mask, const MvStatus* status) 
         int at = int(double(status->elapsed) / double(p.duration_ms) * p.track_length_ms);
         if (at != p.position_ms) {
             p.position_ms = at;
-            int none = refresh_none;
-            p.refresh.compare_exchange_strong(none, refresh_position);
+            int none = player_refresh::none;
+            p.refresh.compare_exchange_strong(none, player_refresh::position);
         }
     }
 }

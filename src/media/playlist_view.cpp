@@ -6,6 +6,16 @@
 
 namespace quavern {
 
+namespace {
+
+// The player's stopped state; a player that never started reads 0.
+bool player_is_stopped(const App& app) {
+    int s = app.player.status.load();
+    return s == 0 || s == player_stopped;
+}
+
+} // namespace
+
 void refresh_playlist_view(App& app) {
     auto& list = app.playlist;
     View& view = *app.view;
@@ -26,7 +36,7 @@ void refresh_playlist_view(App& app) {
     }
     view.set_text("lb_player",
                   list.entries.empty() ? std::string() : media_totals(n, bytes, seconds));
-    if (app.player.status.load() == player_stopped) return;
+    if (player_is_stopped(app)) return;
     if (list.entries.empty() || list.current > n) list.current = 0;
     char line[64];
     std::snprintf(line, sizeof line, "N:%9d / %d", list.current, n);

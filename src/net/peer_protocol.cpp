@@ -81,18 +81,18 @@ void step_connect(App& app, int slot) {
     }
     int error_number = 0;
     int fd = t.peer_address == 0 && t.proxy_step == 0
-                 ? open_unresolved
-                 : open_peer_socket(host, host_port, error_number);
+                 ? int(open_resolve_failed)
+                 : open_nonblocking_socket(host, host_port, &error_number);
     if (fd < 0) {
         switch (fd) {
-        case open_unresolved:
+        case open_resolve_failed:
             console_printf(app, kind_transfer, "[%d] Unable to resolve name \"%s\" !\n", t.number,
                            host.c_str());
             break;
         case open_no_socket:
             console_printf(app, kind_transfer, "[%d] Unable to get a socket !\n", t.number);
             break;
-        case open_no_nonblocking:
+        case open_nonblocking_failed:
             console_printf(app, kind_transfer, "[%d] Unable to set non-blocking socket !\n",
                            t.number);
             break;

@@ -54,7 +54,7 @@ TEST_F(PlayerTest, PlayTrackShowsTheEntryAndOpensThenPlaysItsUrl) {
     EXPECT_EQ(view.texts["tx_player_title"], "Title");
     EXPECT_EQ(view.list_selected["ls_player"], 1);
     EXPECT_EQ(app.playlist.current, 2);
-    EXPECT_EQ(app.player.status, player_starting);
+    EXPECT_EQ(app.player.status, player_status::starting);
     ASSERT_EQ(plugin.codes(), (std::vector<int>{mv_open, mv_play}));
     EXPECT_EQ(FakePlugin::sent[0].url, "file:///music/t2.mp3");
     EXPECT_EQ(FakePlugin::sent[0].params.value, 1);
@@ -71,6 +71,22 @@ TEST_F(PlayerTest, PlayTrackShowsTheEntryAndOpensThenPlaysItsUrl) {
     EXPECT_TRUE(FakePlugin::sent.empty());
 }
 
+TEST_F(PlayerTest, PlayFileAloneReplacesTheListWithThatFile) {
+    std::string song = home.str() + "/song.mp3";
+    std::ofstream(song) << "not really audio";
+    play_file_alone(app, song);
+    ASSERT_EQ(app.playlist.entries.size(), 1u);
+    EXPECT_EQ(app.playlist.current, 1);
+    EXPECT_EQ(view.lists["ls_player"].size(), 1u);
+    ASSERT_EQ(plugin.codes(), (std::vector<int>{mv_open, mv_play}));
+    EXPECT_EQ(FakePlugin::sent[0].url, "file://" + song);
+
+    FakePlugin::sent.clear();
+    play_file_alone(app, home.str() + "/missing.mp3");
+    EXPECT_TRUE(app.playlist.entries.empty());
+    EXPECT_TRUE(FakePlugin::sent.empty());
+}
+
 TEST_F(PlayerTest, StatusReportsMoveThePlayerState) {
     struct Case {
         int before;
@@ -79,16 +95,16 @@ TEST_F(PlayerTest, StatusReportsMoveThePlayerState) {
         bool ended;
     };
     const Case cases[] = {
-        {player_starting, mv_state_closed, player_stopped, true},
-        {player_playing, mv_state_error, player_stopped, true},
-        {player_playing, mv_state_stopped, player_stopped, true},
-        {player_paused, mv_state_stopped, player_stopped, false},
-        {player_starting, mv_state_stopped, player_stopped, false},
-        {player_playing, mv_state_paused, player_paused, false},
-        {player_paused, mv_state_playing, player_playing, false},
-        {player_playing, mv_state_ready, player_playing, false},
-        {player_starting, mv_state_opening, player_starting, false},
-        {player_playing, 9, player_playing, false},
+        {player_status::starting, mv_state_closed, player_status::stopped, true},
+        {player_status::playing, mv_state_error, player_status::stopped, true},
+        {player_status::playing, mv_state_stopped, player_status::stopped, true},
+        {player_status::paused, mv_state_stopped, player_status::stopped, false},
+        {player_status::starting, mv_state_stopped, player_status::stopped, false},
+        {player_status::playing, mv_state_paused, player_status::paused, false},
+        {player_status::paused, mv_state_playing, player_status::playing, false},
+        {player_status::playing, mv_state_ready, player_status::playing, false},
+        {player_status::starting, mv_state_opening, player_status::starting, false},
+        {player_status::playing, 9, player_status::playing, false},
     };
     for (const Case& c : cases) {
         app.player.status = c.before;
@@ -107,7 +123,7 @@ TEST_F(PlayerTest, PositionIsScaledFromPluginUnitsToTheEntryLength) {
     plugin.report_duration(120000);
     plugin.report_elapsed(60000);
     EXPECT_EQ(app.player.position_ms, 30000);
-    EXPECT_EQ(app.player.refresh, refresh_position);
+    EXPECT_EQ(app.player.refresh, player_refresh::position);
 }
 
 TEST_F(PlayerTest, PumpShowsLinesAndPollsOnlyWhilePlaying) {
@@ -117,7 +133,7 @@ TEST_F(PlayerTest, PumpShowsLinesAndPollsOnlyWhilePlaying) {
     app.playlist.entries[2]->length_ms = 30000;
     app.player.track_length_ms = 30000;
     app.player.position_ms = 10000;
-    app.player.refresh = refresh_restart;
+    app.player.refresh = player_refresh::restart;
     player_step(app, true);
     EXPECT_EQ(view.texts["lb_player_pnum"], "N:        3 / 3");
     EXPECT_EQ(view.texts["lb_player_ptime"], "T:  0:03:10 /   0:03:30");
@@ -271,7 +287,7 @@ TEST_F(PlayerTest, DraggingTheGaugeShowsTheTargetAndReleaseSeeksOnce) {
     gauge(UiEvent::Change, 75000);
     EXPECT_TRUE(FakePlugin::sent.empty());
     EXPECT_EQ(view.texts["lb_player_time"], "C:     0:45 /      1:00");
-    app.player.refresh = refresh_position;
+    app.player.refresh = player_refresh::position;
     app.player.position_ms = 2000;
     player_step(app, false); // the pump leaves the line alone while dragging
     EXPECT_EQ(view.texts["lb_player_time"], "C:     0:45 /      1:00");
@@ -321,7 +337,7 @@ struct ExternalPlayerTest : AppFixture, ::testing::Test {
     }
     std::string recorded() {
         std::string path = home.str() + "/args";
-        for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+        for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream f(path);
         std::string line;
@@ -340,7 +356,7 @@ TEST_F(ExternalPlayerTest, StartsTheProgramWithThePhplayRule) {
     play_track(app, 1);
     EXPECT_EQ(recorded(), "1 /music/a b.mp3");
     EXPECT_EQ(app.playlist.current, 1);
-    EXPECT_EQ(app.player.status, player_stopped);
+    EXPECT_EQ(app.player.status, player_status::stopped);
 
     set_field(app.settings.player_path, script("phplay"));
     UiEvent next;

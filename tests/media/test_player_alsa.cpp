@@ -63,7 +63,7 @@ TEST_F(AlsaPlayerTest, PlaysTheListIntoTheDeviceAndMovesOnAtTheEnd) {
     }
     EXPECT_TRUE(saw_second);
     EXPECT_EQ(f.app.playlist.current, 0);
-    EXPECT_EQ(f.app.player.status, player_stopped);
+    EXPECT_EQ(f.app.player.status, player_status::stopped);
     EXPECT_EQ(f.view.texts["lb_player_pnum"], "");
 
     auto samples = read_samples(sink().out());

@@ -20,6 +20,8 @@ AppFixture::AppFixture() {
     app.home_dir = home.str();
     std::filesystem::create_directories(home.path / ".ph" / "quavern" / "in");
     std::filesystem::create_directories(home.path / ".ph" / "quavern" / "out");
+    // No test starts a real external player unless it names one.
+    set_field(app.settings.player_path, "/bin/true");
 }
 
 }  // namespace quavern::test

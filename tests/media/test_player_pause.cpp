@@ -1,0 +1,97 @@
+// Pause through real ALSA. The default device writes into a FIFO that this test reads, so the
+// plug-in can only play as fast as the test drains it and the track cannot end unseen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "media/player.h"
+#include "player_fixture.h"
+#include "support/fixture.h"
+
+namespace quavern::test {
+namespace {
+
+struct FifoSink : AppFixture {
+    FifoSink() {
+        setenv("HOME", home.str().c_str(), 1);
+        std::string fifo = home.str() + "/pcm.fifo";
+        mkfifo(fifo.c_str(), 0600);
+        fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        write_asoundrc(home.str(), fifo);
+        song = home.str() + "/song.mp3";
+        made = make_mp3(song, 3.0);
+        register_player_handlers(app);
+    }
+    ~FifoSink() { close(fd); }
+    // Reads whatever is waiting; returns how much that was.
+    long drain() {
+        char buffer[65536];
+        long got = 0;
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            got += n;
+            total += n;
+        }
+    }
+    // Drains and runs the pump until the condition holds; false after 20 s.
+    template <class F> bool run_until(F done) {
+        for (int i = 0; i < 4000; ++i) {
+            drain();
+            clock.advance(0.1);
+            player_step(app, true);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void click(const char* widget) {
+        UiEvent e;
+        e.widget = widget;
+        handle_event(app, e);
+    }
+    int fd = -1;
+    long total = 0;
+    std::string song;
+    bool made = false;
+};
+
+TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
+    FifoSink s;
+    ASSERT_TRUE(s.made);
+    ASSERT_GE(s.fd, 0);
+    ASSERT_EQ(load_media_plugin_from(s.app, plugin_path()), 0);
+    add_entry(s.app, s.song, 3000);
+    s.click("bt_player_play");
+    ASSERT_TRUE(s.run_until([&] {
+        return s.app.player.status == player_status::playing && s.total > 100000 &&
+               s.app.player.position_ms > 0;
+    }));
+    EXPECT_EQ(s.view.texts["lb_player_pnum"], "N:        1 / 1");
+    EXPECT_EQ(s.view.texts["lb_player_time"].substr(11), " /      0:03");
+
+    s.click("bt_player_pause");
+    ASSERT_TRUE(s.run_until([&] { return s.app.player.status == player_status::paused; }));
+    s.drain();
+    int held_at = s.app.player.position_ms;
+    for (int i = 0; i < 5; ++i) {
+        s.clock.advance(0.1);
+        player_step(s.app, true);
+    }
+    EXPECT_EQ(s.drain(), 0); // the decoding thread waits: nothing more reaches the device
+    EXPECT_EQ(s.app.player.position_ms, held_at);
+
+    s.click("bt_player_pause"); // resumes
+    ASSERT_TRUE(s.run_until([&] {
+        return s.app.player.status == player_status::stopped && s.app.playlist.current == 0;
+    }));
+    s.drain();
+    EXPECT_NEAR(double(s.total) / (44100 * 4), 3.0, 0.15);
+}
+
+} // namespace
+} // namespace quavern::test
