@@ -11,7 +11,7 @@ namespace {
 // The player's stopped state; a player that never started reads 0.
 bool player_is_stopped(const App& app) {
     int s = app.player.status.load();
-    return s == 0 || s == player_stopped;
+    return s == 0 || s == player_status::stopped;
 }
 
 } // namespace
