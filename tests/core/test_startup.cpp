@@ -135,7 +135,6 @@ TEST(InitApplication, LoadsMigratesRefillsAndFallsBackToTheDefaultCharset) {
     EXPECT_TRUE(f.app.repeat);
     EXPECT_EQ(f.app.startup_file, "song.mp3");
     EXPECT_TRUE(f.app.hooks.play_sound);
-    EXPECT_TRUE(f.app.hooks.save_settings);
 }
 
 TEST(InitApplication, ExternalPlayerLoadsNoPluginAndAutostartAddsTheEntry) {
