@@ -8,8 +8,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include "app/launcher.h"
 #include "app/console_handlers.h"
+#include "app/launcher.h"
 #include "app/main_menus.h"
 #include "core/app.h"
 #include "core/charset.h"

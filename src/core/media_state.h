@@ -2,6 +2,7 @@
 // Library nodes (10000) and the play list (1000 entries) with its current track.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,9 @@ struct LibraryState {
     std::int64_t total_seconds = 0;
     // Children of each tree item (0 = top level) in display order.
     std::unordered_map<int, std::vector<LibraryChild>> children;
+    std::string root; // the directory being scanned, ending in "/"
+    // Directories (device, inode) already scanned, so links cannot loop or repeat.
+    std::set<std::pair<unsigned long long, unsigned long long>> visited;
 };
 
 struct PlaylistState {

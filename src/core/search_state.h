@@ -1,5 +1,5 @@
 #pragma once
-// Search results table (1000 slots) and its selection, and the shared link speed table.
+// Search results table (1000 slots) and its selection.
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +32,7 @@ inline const char* link_speed_name(int speed) {
                                         "ISDN-128K", "Cable", "DSL",  "T1",   "T3"};
     return speed >= 0 && speed <= 10 ? names[speed] : names[0];
 }
+
 // Picture index in tr_search: isblack, isred, isyellow, isgreen.
 inline int link_speed_image(int speed) {
     if (speed <= 0 || speed > 10) return 0;

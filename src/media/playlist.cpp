@@ -125,8 +125,8 @@ int load_playlist_file(App& app, const std::string& path) {
 }
 
 int save_playlist_file(App& app, const std::string& path) {
-    bool is_default = path.empty();
-    std::string file = is_default ? default_playlist_path(app) : path;
+    std::string file = path.empty() ? default_playlist_path(app) : path;
+    bool is_default = file == default_playlist_path(app);
     if (app.playlist.entries.empty()) {
         unlink(file.c_str());
         return 0;

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "core/app.h"
@@ -37,8 +38,10 @@ long leading_number(const std::string& text) {
 
 // A file chosen in the selector, back in the configured charset; empty when cancelled.
 std::string choose(App& app, const std::string& title, const std::string& filter, bool saving) {
+    const char* field = app.settings.library_path;
+    std::string start(field, strnlen(field, sizeof app.settings.library_path));
     std::string chosen =
-        app.view->select_file(title, std::string(app.settings.library_path), filter, saving);
+        app.view->select_file(title, to_display_charset(app, start), filter, saving);
     if (chosen.size() < 2) return {};
     return from_display_charset(app, chosen);
 }

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "media/library.h"
+#include "media/playlist.h"
+#include "support/fixture.h"
+#include "support/mp3_fixtures.h"
+
+using namespace quavern;
+using namespace quavern::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A UI event with the fields the handlers read.
+UiEvent ev(const std::string& widget, UiEvent::Kind kind = UiEvent::Click, int row = -1,
+           int button = 1, int clicks = 1) {
+    UiEvent e;
+    e.widget = widget, e.kind = kind, e.row = row, e.button = button, e.clicks = clicks;
+    return e;
+}
+
+// A view that can act while the scan hands it pending events.
+struct ScanView : RecordingView {
+    std::function<void()> on_events;
+    void process_events() override {
+        RecordingView::process_events();
+        if (on_events) on_events();
+    }
+};
+
+struct LibraryTest : testing::Test {
+    TempDir home, music;
+    ScanView view;
+    ManualClock clock;
+    App app{view, clock};
+    FrameSpec spec{1, 3, 128, 44100, 'J'};
+
+    LibraryTest() {
+        app.home_dir = home.str();
+        fs::create_directories(home.path / ".ph" / "quavern");
+        register_library_handlers(app);
+        register_playlist_handlers(app);
+        set_field(app.settings.player_path, "/bin/true"); // plays start no real player
+    }
+    // A CBR file of n 417-byte frames: 128 kbit/s, n * 26 ms.
+    std::string song(const std::string& rel, int frames = 1000) {
+        fs::path p = music.path / rel;
+        fs::create_directories(p.parent_path());
+        write_bytes(p.string(), mpeg_frames(spec, frames));
+        return p.string();
+    }
+    void text_file(const std::string& rel, const std::string& text) {
+        fs::path p = music.path / rel;
+        fs::create_directories(p.parent_path());
+        write_bytes(p.string(), text);
+    }
+    void scan(const std::string& path) {
+        view.texts["tx_library_path"] = path;
+        handle_event(app, ev("bt_library_scan"));
+    }
+    const TreeItem* item_named(const std::string& prefix) {
+        for (auto& i : view.trees["tr_library"])
+            if (i.text.rfind(prefix, 0) == 0) return &i;
+        return nullptr;
+    }
+    std::vector<std::string> names(int parent = 0) {
+        std::vector<std::string> out;
+        for (auto& t : view.tree_children("tr_library", parent))
+            out.push_back(t.substr(0, t.find('\t')));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryTest, RefusesRelativeAndMissingPathsAndKeepsTheTree) {
+    song("a.mp3");
+    scan(music.str());
+    ASSERT_EQ(names(), std::vector<std::string>{"a.mp3"});
+    scan("music");
+    scan("/no/such/quavern/dir");
+    EXPECT_EQ(view.boxes, (std::vector<std::pair<std::string, std::string>>{
+                              {"wn_base", "Your path must be absolute ( start with a / ) !"},
+                              {"wn_base", "Your path doesn't exist !"}}));
+    EXPECT_EQ(names(), std::vector<std::string>{"a.mp3"});
+    view.texts["tx_library_path"] = "";
+    handle_event(app, ev("tx_library_path", UiEvent::Activate));
+    EXPECT_EQ(view.boxes.size(), 2u);
+}
+
+TEST_F(LibraryTest, ScanBuildsASortedTreeOfSongsWithTotals) {
+    song("Zed.mp3");
+    song("b/SONG.MP3");
+    song("b/song.mpa");
+    song("b/song.Mp3");
+    song("b/empty/nothing.txt");
+    fs::create_directories(music.path / "b" / "void");
+    song("Alpha/x.mp2", 500);
+    text_file("notes/readme.txt", "hello");
+    text_file("junk.mp3", "not audio at all");
+    scan(music.str());
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "b", "junk.mp3", "Zed.mp3"}));
+    const TreeItem* b = item_named("b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->image, 0);
+    EXPECT_EQ(names(b->id), (std::vector<std::string>{"SONG.MP3", "song.mpa"}));
+    const TreeItem* zed = item_named("Zed.mp3");
+    ASSERT_TRUE(zed);
+    EXPECT_EQ(zed->text, "Zed.mp3\t417,000\t1.0L3\tJoint\t44100\t128\t0:26");
+    EXPECT_EQ(zed->image, 1);
+    EXPECT_EQ(item_named("junk.mp3")->text, "junk.mp3\t16");
+    EXPECT_EQ(app.library.nodes.size(), 5u);
+    EXPECT_EQ(view.texts["lb_library"], "Files: 5   Size: 1 Mb   Length: 0:01:31");
+    EXPECT_EQ(view.texts["bt_library_scan"], "Scan");
+    EXPECT_FALSE(app.library.scanning);
+}
+
+TEST_F(LibraryTest, SortingIgnoresCaseAndKeepsArrivalOrderOfEqualTexts) {
+    for (const char* t : {"beta", "Alpha", "alpha", "ALPHA", "Beta", "a"})
+        library_insert_sorted(app, 0, t, 0);
+    EXPECT_EQ(view.tree_children("tr_library"),
+              (std::vector<std::string>{"a", "Alpha", "alpha", "ALPHA", "beta", "Beta"}));
+}
+
+TEST_F(LibraryTest, PlayListsInsideTheLibraryCountTheirOutsideFilesOnly) {
+    TempDir outside;
+    std::string far = outside.str() + "/far.mp3";
+    write_bytes(far, mpeg_frames(spec, 1000));
+    song("in.mp3");
+    text_file("list.m3u", "# comment\nin.mp3\n" + far + "\nmissing.mp3\n\n");
+    text_file("dead.M3U", "missing.mp3\n");
+    text_file("dir.m3u", "sub\n");
+    song("sub/deep.mp3");
+    scan(music.str());
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"in.mp3", "list.m3u", "sub"}));
+    const TreeItem* list = item_named("list.m3u");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->image, 2);
+    EXPECT_EQ(names(list->id), (std::vector<std::string>{"far.mp3", "in.mp3"}));
+    // in.mp3 and deep.mp3 once each, far.mp3 from the list
+    EXPECT_EQ(view.texts["lb_library"], "Files: 3   Size: 1 Mb   Length: 0:01:18");
+}
+
+TEST_F(LibraryTest, LinkLoopsAndRepeatedLinksAreScannedOnce) {
+    song("a/one.mp3");
+    fs::create_directory_symlink("..", music.path / "a" / "up");
+    fs::create_directory_symlink(music.path / "a", music.path / "again");
+    fs::create_symlink(music.path / "nowhere", music.path / "dangling.mp3");
+    fs::create_symlink("self.mp3", music.path / "self.mp3");
+    scan(music.str());
+    EXPECT_EQ(app.library.nodes.size(), 1u);
+    EXPECT_EQ(view.texts["lb_library"].rfind("Files: 1 ", 0), 0u);
+}
+
+TEST_F(LibraryTest, StopEndsTheScanWithThePartialTreeAndItsTotals) {
+    for (int i = 0; i < 30; ++i)
+        song("d" + std::to_string(i) + "/s.mp3", 10);
+    int events = 0;
+    view.on_events = [&] {
+        EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
+        // Enter in the path field is ignored while scanning; the button stops.
+        if (++events == 10) handle_event(app, ev("tx_library_path", UiEvent::Activate));
+        if (events == 20) handle_event(app, ev("bt_library_scan"));
+    };
+    scan(music.str());
+    std::size_t found = app.library.nodes.size();
+    EXPECT_GT(found, 0u);
+    EXPECT_LT(found, 30u);
+    EXPECT_EQ(view.texts["lb_library"].rfind("Files: " + std::to_string(found) + " ", 0), 0u);
+    EXPECT_EQ(view.texts["bt_library_scan"], "Scan");
+
+    view.on_events = nullptr;
+    scan(music.str()); // a new scan starts afresh
+    EXPECT_EQ(app.library.nodes.size(), 30u);
+}
+
+TEST_F(LibraryTest, TheNodeTableStopsAtItsCapacity) {
+    std::string frame = mpeg_frame(spec);
+    for (int d = 0; d < 11; ++d) {
+        fs::create_directories(music.path / std::to_string(d));
+        for (int i = 0; i < 1000; ++i)
+            write_bytes((music.path / std::to_string(d) / (std::to_string(i) + ".mp3")).string(),
+                        frame);
+    }
+    scan(music.str());
+    EXPECT_EQ(app.library.nodes.size(), 10000u);
+    EXPECT_EQ(view.texts["lb_library"].rfind("Files: 10,000 ", 0), 0u);
+}
+
+TEST_F(LibraryTest, GesturesAndMenuState) {
+    song("a/one.mp3");
+    text_file("l.m3u", "a/one.mp3\n");
+    scan(music.str());
+    const TreeItem* folder = item_named("a");
+    const TreeItem* list = item_named("l.m3u");
+    int listed =
+        view.tree_children("tr_library", list->id).size() == 1
+            ? std::find_if(view.trees["tr_library"].begin(), view.trees["tr_library"].end(),
+                           [&](const TreeItem& i) { return i.parent == list->id; })
+                  ->id
+            : 0;
+    ASSERT_NE(listed, 0);
+
+    handle_event(app, ev("tr_library", UiEvent::Gesture, folder->id, 1, 2));
+    EXPECT_TRUE(view.tree_expanded("tr_library", folder->id));
+    EXPECT_EQ(app.library.selected, nullptr);
+    handle_event(app, ev("tr_library", UiEvent::Gesture, folder->id, 1, 2));
+    EXPECT_FALSE(view.tree_expanded("tr_library", folder->id));
+
+    struct Case {
+        int item;
+        bool play, fm, del;
+    };
+    int song_item = view.trees["tr_library"][0].id;
+    for (auto& i : view.trees["tr_library"])
+        if (i.parent == folder->id) song_item = i.id;
+    for (Case c : {Case{song_item, true, true, true}, Case{list->id, true, true, false},
+                   Case{listed, true, false, false}, Case{-1, false, false, false}}) {
+        handle_event(app, ev("tr_library", UiEvent::Gesture, c.item, 2, 1));
+        EXPECT_EQ(view.popups.back(), "mn_library");
+        handle_event(app, ev("mn_library", UiEvent::MenuOpen));
+        EXPECT_EQ(view.enabled["mn_library_play"], c.play) << c.item;
+        EXPECT_EQ(view.enabled["mn_library_playlist"], c.play) << c.item;
+        EXPECT_EQ(view.enabled["mn_library_fm"], c.fm) << c.item;
+        EXPECT_EQ(view.enabled["mn_library_rename"], c.fm) << c.item;
+        EXPECT_EQ(view.enabled["mn_library_delete"], c.del) << c.item;
+    }
+
+    // A play list node loads as the play list; add-to-play-list appends files.
+    app.settings.auto_switch = 1;
+    handle_event(app, ev("tr_library", UiEvent::Gesture, list->id, 1, 2));
+    EXPECT_EQ(view.pane, 6);
+    ASSERT_EQ(app.playlist.entries.size(), 1u);
+    EXPECT_EQ(app.playlist.entries[0]->path, music.str() + "/a/one.mp3");
+    EXPECT_EQ(app.playlist.current, 1);
+    handle_event(app, ev("tr_library", UiEvent::Gesture, song_item, 2, 1));
+    handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
+    handle_event(app, ev("tr_library", UiEvent::Gesture, list->id, 2, 1));
+    handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
+    // Appending keeps the list's relative line relative to the working directory.
+    EXPECT_EQ(app.playlist.entries.size(), 2u);
+    EXPECT_EQ(view.lists["ls_player"].size(), 2u);
+
+    // A song node plays alone.
+    handle_event(app, ev("tr_library", UiEvent::Gesture, song_item, 1, 2));
+    ASSERT_EQ(app.playlist.entries.size(), 1u);
+    EXPECT_EQ(app.playlist.current, 1);
+}
+
+TEST_F(LibraryTest, RenameKeepsThePlaceAndNeverOverwrites) {
+    std::string a = song("a.mp3"), b = song("b.mp3");
+    scan(music.str());
+    int item = item_named("a.mp3")->id;
+    auto rename_to = [&](const std::string& answer, int button = 0) {
+        handle_event(app, ev("tr_library", UiEvent::Gesture, item, 2, 1));
+        view.ask_answers = {{button, answer}};
+        handle_event(app, ev("mn_library_rename", UiEvent::Menu));
+    };
+    rename_to("b.mp3");    // taken
+    rename_to("../x.mp3"); // not a name
+    rename_to("c.mp3", 1); // cancelled
+    rename_to("");         // empty
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_EQ(read_bytes(b), mpeg_frames(spec, 1000));
+    rename_to("z.mp3");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(music.path / "z.mp3"));
+    EXPECT_EQ(app.library.selected->path, music.str() + "/z.mp3");
+    EXPECT_EQ(names(), (std::vector<std::string>{"z.mp3", "b.mp3"}));
+    ASSERT_FALSE(view.asks.empty());
+    EXPECT_EQ(view.asks[0].title, "Rename");
+    EXPECT_EQ(view.asks[0].message, "Enter the new name:");
+    EXPECT_EQ(view.asks[0].text, "a.mp3");
+}
+
+TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
+    std::string a = song("a.mp3"), b = song("b.mp3", 500);
+    scan(music.str());
+    int item = item_named("a.mp3")->id;
+    handle_event(app, ev("tr_library", UiEvent::Gesture, item, 2, 1));
+    view.ask_answers = {{0, ""}};
+    handle_event(app, ev("mn_library_delete", UiEvent::Menu));
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_EQ(view.asks.back().title, "Delete");
+    EXPECT_EQ(view.asks.back().message, "Do you really want to delete:");
+    EXPECT_EQ(view.asks.back().text, a);
+    EXPECT_EQ(view.asks.back().button2, "Delete");
+
+    view.ask_answers = {{1, ""}};
+    handle_event(app, ev("mn_library_delete", UiEvent::Menu));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(names(), std::vector<std::string>{"b.mp3"});
+    EXPECT_EQ(app.library.nodes.size(), 1u);
+    EXPECT_EQ(app.library.selected, nullptr);
+    EXPECT_EQ(view.texts["lb_library"], "Files: 1   Size: 0 Mb   Length: 0:00:13");
+}
