@@ -134,19 +134,20 @@ void register_library_handlers(App& app) {
     on(app, "tx_library_path", [](App& a, const UiEvent& e) {
         if (e.kind == UiEvent::Activate) library_scan_handler(a, false);
     });
-    // Tree gestures carry the item id in row (0 or -1 = no item).
+    // Tree gestures carry the item id in value (0 = no item).
     on(app, "tr_library", [](App& a, const UiEvent& e) {
         if (e.kind != UiEvent::Gesture) return;
-        LibraryNode* node = library_node_of_item(a, e.row);
+        int item = e.value;
+        LibraryNode* node = library_node_of_item(a, item);
         a.library.selected = node;
         if (e.button == 2) {
             a.view->popup_menu("mn_library");
         } else if (e.clicks >= 2) {
             if (node)
                 library_play(a);
-            else if (e.row > 0)
-                a.view->tree_set_expanded("tr_library", e.row,
-                                          !a.view->tree_expanded("tr_library", e.row));
+            else if (item > 0)
+                a.view->tree_set_expanded("tr_library", item,
+                                          !a.view->tree_expanded("tr_library", item));
         }
     });
     on(app, "mn_library", [](App& a, const UiEvent& e) {

@@ -23,6 +23,13 @@ UiEvent ev(const std::string& widget, UiEvent::Kind kind = UiEvent::Click, int r
     return e;
 }
 
+// Tree gestures name the item by its id in value; row is only the visible place.
+UiEvent tree_gesture(int item, int button, int clicks) {
+    UiEvent e = ev("tr_library", UiEvent::Gesture, -1, button, clicks);
+    e.value = item;
+    return e;
+}
+
 // A view that can act while the scan hands it pending events.
 struct ScanView : RecordingView {
     std::function<void()> on_events;
@@ -207,10 +214,10 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
             : 0;
     ASSERT_NE(listed, 0);
 
-    handle_event(app, ev("tr_library", UiEvent::Gesture, folder->id, 1, 2));
+    handle_event(app, tree_gesture(folder->id, 1, 2));
     EXPECT_TRUE(view.tree_expanded("tr_library", folder->id));
     EXPECT_EQ(app.library.selected, nullptr);
-    handle_event(app, ev("tr_library", UiEvent::Gesture, folder->id, 1, 2));
+    handle_event(app, tree_gesture(folder->id, 1, 2));
     EXPECT_FALSE(view.tree_expanded("tr_library", folder->id));
 
     struct Case {
@@ -222,7 +229,7 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
         if (i.parent == folder->id) song_item = i.id;
     for (Case c : {Case{song_item, true, true, true}, Case{list->id, true, true, false},
                    Case{listed, true, false, false}, Case{-1, false, false, false}}) {
-        handle_event(app, ev("tr_library", UiEvent::Gesture, c.item, 2, 1));
+        handle_event(app, tree_gesture(c.item, 2, 1));
         EXPECT_EQ(view.popups.back(), "mn_library");
         handle_event(app, ev("mn_library", UiEvent::MenuOpen));
         EXPECT_EQ(view.enabled["mn_library_play"], c.play) << c.item;
@@ -234,21 +241,21 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
 
     // A play list node loads as the play list; add-to-play-list appends files.
     app.settings.auto_switch = 1;
-    handle_event(app, ev("tr_library", UiEvent::Gesture, list->id, 1, 2));
+    handle_event(app, tree_gesture(list->id, 1, 2));
     EXPECT_EQ(view.pane, 6);
     ASSERT_EQ(app.playlist.entries.size(), 1u);
     EXPECT_EQ(app.playlist.entries[0]->path, music.str() + "/a/one.mp3");
     EXPECT_EQ(app.playlist.current, 1);
-    handle_event(app, ev("tr_library", UiEvent::Gesture, song_item, 2, 1));
+    handle_event(app, tree_gesture(song_item, 2, 1));
     handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
-    handle_event(app, ev("tr_library", UiEvent::Gesture, list->id, 2, 1));
+    handle_event(app, tree_gesture(list->id, 2, 1));
     handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
     // Appending keeps the list's relative line relative to the working directory.
     EXPECT_EQ(app.playlist.entries.size(), 2u);
     EXPECT_EQ(view.lists["ls_player"].size(), 2u);
 
     // A song node plays alone.
-    handle_event(app, ev("tr_library", UiEvent::Gesture, song_item, 1, 2));
+    handle_event(app, tree_gesture(song_item, 1, 2));
     ASSERT_EQ(app.playlist.entries.size(), 1u);
     EXPECT_EQ(app.playlist.current, 1);
 }
@@ -258,7 +265,7 @@ TEST_F(LibraryTest, RenameKeepsThePlaceAndNeverOverwrites) {
     scan(music.str());
     int item = item_named("a.mp3")->id;
     auto rename_to = [&](const std::string& answer, int button = 0) {
-        handle_event(app, ev("tr_library", UiEvent::Gesture, item, 2, 1));
+        handle_event(app, tree_gesture(item, 2, 1));
         view.ask_answers = {{button, answer}};
         handle_event(app, ev("mn_library_rename", UiEvent::Menu));
     };
@@ -283,7 +290,7 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
     std::string a = song("a.mp3"), b = song("b.mp3", 500);
     scan(music.str());
     int item = item_named("a.mp3")->id;
-    handle_event(app, ev("tr_library", UiEvent::Gesture, item, 2, 1));
+    handle_event(app, tree_gesture(item, 2, 1));
     view.ask_answers = {{0, ""}};
     handle_event(app, ev("mn_library_delete", UiEvent::Menu));
     EXPECT_TRUE(fs::exists(a));

@@ -17,8 +17,8 @@ inline UiEvent event(const std::string& widget, UiEvent::Kind kind, int row = -1
     UiEvent e;
     e.widget = widget;
     e.kind = kind;
-    e.row = row < 0 ? -1 : row + 100; // trees: an item id, and the place in value
-    e.value = row;
+    e.row = row; // trees: the place among the visible rows, and the item id in value
+    e.value = row < 0 ? 0 : row + 100;
     e.button = button;
     e.clicks = clicks;
     return e;
