@@ -235,7 +235,8 @@ void main_window_closed(App& app) {
     Settings& s = app.settings;
     cancel_open_transfers(app);
     disconnect(app);
-    if (s.save_window_area) {
+    // A window that stored its place straight into the settings leaves app.window empty.
+    if (s.save_window_area && app.window.w > 0) {
         auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
         s.window_pos[0] = std::int16_t(clamp(app.window.x, -32768, 32767));
         s.window_pos[1] = std::int16_t(clamp(app.window.y, -32768, 32767));

@@ -219,6 +219,13 @@ TEST(MainWindowClosed, WritesTheSettingsWithTheWindowArea) {
     f.app.window = {1, 1, 1, 1, false};
     main_window_closed(f.app);
     EXPECT_EQ(f.app.settings.window_size[0], 800);
+
+    // A place the window wrote into the settings itself is kept.
+    f.app.settings.save_window_area = 1;
+    f.app.settings.window_size[0] = 640;
+    f.app.window = {};
+    main_window_closed(f.app);
+    EXPECT_EQ(f.app.settings.window_size[0], 640);
 }
 
 namespace {
