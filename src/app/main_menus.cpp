@@ -24,8 +24,9 @@ constexpr const char* radio_page =
 constexpr const char* tagger_page =
     "57>2<5<7<7<1>457<7>2=756<5=4>0=5<1?0<556=6>2<5>6<1>5>1575772>0>4>4=0";
 
-// A prompt with an empty field and OK/Cancel; the typed name, or empty when not answered.
-std::string prompt_name(App& app, const char* title, const char* message, const char* ok) {
+// A prompt with an empty field and OK/Cancel; `typed` is emptied unless OK was pressed.
+int prompt(App& app, const char* title, const char* message, const char* ok, bool secret,
+           std::string& typed) {
     AskRequest r;
     r.parent = "wn_base";
     r.title = title;
@@ -33,9 +34,30 @@ std::string prompt_name(App& app, const char* title, const char* message, const 
     r.text = "";
     r.button1 = ok;
     r.button2 = "Cancel";
+    r.secret = secret;
+    int button = ask_dialog(app, r, &typed);
+    if (button != 0) typed.clear();
+    return button;
+}
+
+std::string prompt_name(App& app, const char* title, const char* message, const char* ok) {
     std::string name;
-    if (ask_dialog(app, r, &name) != 0) return {};
+    prompt(app, title, message, ok, false, name);
     return name;
+}
+
+void change_password(App& app) {
+    std::string typed;
+    if (prompt(app, "Change Password", "Enter your current password:", "OK", true, typed) != 0)
+        return;
+    if (typed != stored_password(app.settings.password)) {
+        message_box(app, "wn_base", "Password doesn't match !");
+        return;
+    }
+    if (prompt(app, "Change Password", "Enter your new password:", "OK", true, typed) != 0) return;
+    store_password(app.settings.password, typed);
+    send_message(app, 701, "%s", stored_password(app.settings.password).c_str());
+    save_settings(app);
 }
 
 void file_menu(App& app) {
@@ -83,6 +105,7 @@ void register_main_menus(App& app) {
     on(app, "mn_file_preferences", [](App& a, const UiEvent&) {
         if (a.hooks.open_preferences) a.hooks.open_preferences(a);
     });
+    on(app, "mn_file_changepass", [](App& a, const UiEvent&) { change_password(a); });
     on(app, "mn_file_exit", [](App& a, const UiEvent&) { a.view->close_window("wn_base"); });
 
     for (int pane = 0; pane < 7; ++pane)

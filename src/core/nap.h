@@ -21,6 +21,8 @@ struct Nap {
     bool searching = false;
     bool browsing = false;
     std::string receive_buffer;  // peeked bytes, sized on first use
+    std::string consume_buffer;  // frames taken out of the socket
+    unsigned long frames_taken = 0;
 };
 
 // Logged in to an index server: the condition most actions test before they send.

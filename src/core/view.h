@@ -34,8 +34,8 @@ struct UiEvent {
 
 // Areas and input lines of the console and message windows: widget mt_status, mt_msg,
 // mt_status_input or mt_msg_input; row = message-window slot (-1 for the console ones).
-// Trees report gestures with row = item id (-1 = none) and value = the row's place among
-// the visible rows (-1 = none); lists report row = row number.
+// Gestures on lists and trees: row = the row's place among the visible rows (-1 = none);
+// trees also give value = the item id (0 = none).
 inline constexpr int key_up = 1, key_down = 2;
 
 // Console areas: the console itself, or a message window by its slot.
@@ -47,6 +47,7 @@ struct AskRequest {
     std::optional<std::string> message;
     std::optional<std::string> text; // field's initial text; none = no field
     std::optional<std::string> button1, button2, button3;
+    bool secret = false; // the field's text is not shown (passwords)
 };
 struct AskAnswer {
     int button = -1; // 0, 1, 2, or -1 when ended without a button

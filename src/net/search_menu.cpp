@@ -15,7 +15,8 @@ const SearchResult* selected_result(App& app) {
 }
 
 void search_gesture(App& app, const UiEvent& e) {
-    int row = e.row < 0 ? -1 : e.row;
+    // Trees name the row by its place among the visible rows; the item id is of no use here.
+    int row = e.value < 0 ? -1 : e.value;
     if (e.button == 2 && e.clicks == 1) {
         app.search.selected = row;
         app.view->popup_menu("mn_search");

@@ -6,7 +6,6 @@
 
 #include "core/app.h"
 #include "core/text.h"
-#include "net/hotlist_messages.h"
 #include "net/transfer_names.h"
 #include "net/transfers.h"
 

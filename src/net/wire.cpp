@@ -128,7 +128,10 @@ std::string receive_error_text(int error) {
 int receive_server_messages(App& app) {
     const int fd = app.nap.socket;
     std::string& buffer = app.nap.receive_buffer;
+    std::string& scratch = app.nap.consume_buffer;
     buffer.resize(receive_buffer_size);
+    scratch.resize(65536 + 4);
+    auto gone = [&] { return app.nap.socket != fd || app.nap.state < nap_connected; };
     for (;;) {
         ssize_t n = ::recv(fd, buffer.data(), receive_buffer_size, MSG_PEEK);
         if (n < 0) {
@@ -141,25 +144,35 @@ int receive_server_messages(App& app) {
             return -1;
         }
         if (n == 0) return -1;
-        ParsedFrame frame = parse_frame(std::string_view(buffer.data(), std::size_t(n)));
-        if (!frame.complete) {
-            // A peer that closed mid-frame will never finish it.
-            return peer_hung_up(fd) ? -1 : 0;
+        // Every whole frame of one peek is taken in turn; the socket still holds the same
+        // bytes in the same order unless a nested pump run read some meanwhile.
+        std::size_t offset = 0;
+        for (;;) {
+            ParsedFrame frame =
+                parse_frame(std::string_view(buffer.data() + offset, std::size_t(n) - offset));
+            if (!frame.complete) {
+                // A peer that closed mid-frame will never finish it.
+                if (offset == 0) return peer_hung_up(fd) ? -1 : 0;
+                break;
+            }
+            std::size_t taken = 0;
+            while (taken < frame.size) {
+                ssize_t r = ::recv(fd, scratch.data(), frame.size - taken, 0);
+                if (r <= 0 && !(r < 0 && errno == EINTR)) break;
+                if (r > 0) taken += std::size_t(r);
+            }
+            const unsigned long mark = ++app.nap.frames_taken;
+            offset += frame.size;
+            dispatch_message(app, frame.length, frame.type, frame.payload);
+            if (gone()) return 0;
+            if (offset == std::size_t(n)) {
+                app.view->arm_input(fd);
+                return 0;
+            }
+            process_events_guarded(app);
+            if (gone()) return 0;
+            if (app.nap.frames_taken != mark) break;
         }
-        std::size_t taken = 0;
-        while (taken < frame.size) {
-            ssize_t r = ::recv(fd, buffer.data(), frame.size - taken, 0);
-            if (r <= 0 && !(r < 0 && errno == EINTR)) break;
-            if (r > 0) taken += std::size_t(r);
-        }
-        dispatch_message(app, frame.length, frame.type, frame.payload);
-        if (app.nap.socket != fd || app.nap.state < nap_connected) return 0;
-        if (std::size_t(n) == frame.size) {
-            app.view->arm_input(fd);
-            return 0;
-        }
-        process_events_guarded(app);
-        if (app.nap.socket != fd || app.nap.state < nap_connected) return 0;
     }
 }
 

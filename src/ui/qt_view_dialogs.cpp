@@ -63,6 +63,7 @@ AskAnswer QtView::ask_dialog(const AskRequest& r) {
         field = new QLineEdit(QString::fromStdString(*r.text), &dialog);
         field->setObjectName("tx_ask");
         field->setGeometry(qrect(layout.field));
+        if (r.secret) field->setEchoMode(QLineEdit::Password);
         field->selectAll();
     }
     AskAnswer answer{-1, r.text.value_or("")};

@@ -232,8 +232,8 @@ bool QtView::list_pointer(QTreeWidget* list, QEvent* event) {
     e.button = mouse->button() == Qt::RightButton ? 2 : 1;
     e.clicks = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     if (tree) {
-        e.row = item ? item->data(0, Qt::UserRole).toInt() : -1;
-        e.value = visible_row(list, item);
+        e.row = visible_row(list, item);
+        e.value = item ? item->data(0, Qt::UserRole).toInt() : 0;
     } else {
         e.row = item ? list->indexOfTopLevelItem(item) : -1;
     }

@@ -233,8 +233,8 @@ TEST_F(MainWindowTest, ListGesturesAndHeaderButtonsBecomeEvents) {
     QTest::mouseDClick(library->viewport(), Qt::LeftButton, {},
                        library->visualItemRect(item).center());
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().row, song); // trees report the item id
-    EXPECT_EQ(seen.back().value, 1);  // and its place among the visible rows
+    EXPECT_EQ(seen.back().row, 1);      // the place among the visible rows
+    EXPECT_EQ(seen.back().value, song); // and, for trees, the item id
     EXPECT_FALSE(item->icon(0).isNull());
     view.tree_remove("tr_library", dir);
     EXPECT_EQ(library->topLevelItemCount(), 0);

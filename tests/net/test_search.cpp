@@ -11,13 +11,14 @@ using namespace quavern::test;
 
 namespace {
 
-// A UI event as the window sends it.
+// A UI event as the window sends it for tr_search.
 inline UiEvent event(const std::string& widget, UiEvent::Kind kind, int row = -1, int button = 1,
                      int clicks = 1) {
     UiEvent e;
     e.widget = widget;
     e.kind = kind;
-    e.row = row;
+    e.row = row < 0 ? -1 : row + 100; // trees: an item id, and the place in value
+    e.value = row;
     e.button = button;
     e.clicks = clicks;
     return e;

@@ -185,6 +185,32 @@ TEST_F(Wire, CloseEndsTheConnectionEvenInTheMiddleOfAFrame) {
     EXPECT_EQ(receive_server_messages(app), -1);
 }
 
+// A modal dialog opened by one message runs the pump, which takes the frames after it.
+struct NestedPumpView : test::RecordingView {
+    App* app = nullptr;
+    void message_box(const std::string& parent, const std::string& text) override {
+        RecordingView::message_box(parent, text);
+        receive_server_messages(*app);
+    }
+};
+
+TEST(ReceiveNested, FramesTakenByANestedRunAreNotHandledTwice) {
+    NestedPumpView view;
+    ManualClock clock;
+    App app(view, clock);
+    view.app = &app;
+    SocketPeer server;
+    app.nap.socket = server.program_fd();
+    app.nap.state = nap_logged_in;
+    server.send_raw(frame_bytes(605, "bob 0 0") + frame_bytes(621, "a") + frame_bytes(621, "b"));
+    EXPECT_EQ(receive_server_messages(app), 0);
+    EXPECT_EQ(view.lines().size(), 2u);
+    EXPECT_EQ(view.boxes.size(), 1u);
+    server.send_raw(frame_bytes(621, "c"));
+    EXPECT_EQ(receive_server_messages(app), 0);
+    EXPECT_EQ(view.lines().size(), 3u);
+}
+
 TEST(ReceiveErrorText, NamesTheCommonFailures) {
     EXPECT_EQ(receive_error_text(ECONNRESET), "Connection reset by peer !");
     EXPECT_EQ(receive_error_text(ECONNREFUSED), "Connection refused !");

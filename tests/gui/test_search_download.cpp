@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+
+#include "gui_app.h"
+#include "net/dispatch.h"
+#include "net/search.h"
+#include "net/transfers.h"
+#include "support/scripted_peer.h"
+
+using namespace quavern;
+using namespace quavern::test;
+
+namespace {
+
+struct SearchDownloadGui : ::testing::Test, GuiFixture {
+    ServerEnd server;
+    void dispatch(int type, const std::string& payload) {
+        dispatch_message(app, int(payload.size()), type, payload);
+    }
+};
+
+} // namespace
+
+TEST_F(SearchDownloadGui, FindDoubleClickAndTheRowReachesDone) {
+    register_search_handlers(app);
+    register_transfer_handlers(app);
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = server.client_socket();
+    std::string in = home.str() + "/.ph/quavern/in/";
+    std::filesystem::create_directories(in);
+    set_field(app.settings.incoming_path, in);
+    set_field(app.settings.user_name, "me");
+    window.show();
+    view.switch_pane(2);
+
+    QTest::keyClicks(window.findChild<QLineEdit*>("tx_search_artist"), "Artist");
+    QTest::mouseClick(window.findChild<QPushButton*>("bt_search_find"), Qt::LeftButton);
+    auto frames = server.frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, 200);
+    EXPECT_EQ(frames[0].payload.rfind("FILENAME CONTAINS \"Artist\" MAX_RESULTS ", 0), 0u);
+
+    std::string data(123457, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 13 % 256);
+    PeerScript script;
+    script.data = data;
+    ScriptedPeer peer(script);
+    const std::string remote = "C:\\music\\Artist - Song.mp3";
+    dispatch(201, "\"" + remote + "\" md5 " + std::to_string(data.size()) +
+                      " 128 44100 200 alice 16777343 8 0");
+    dispatch(202, "");
+    QApplication::processEvents();
+    auto* results = window.findChild<QTreeWidget*>("tr_search");
+    ASSERT_EQ(results->topLevelItemCount(), 1);
+    EXPECT_EQ(results->topLevelItem(0)->text(0), "Artist - Song.mp3");
+
+    QPoint at = results->visualItemRect(results->topLevelItem(0)).center();
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(app.transfers.slots.size(), 1u);
+    run_transfers(app, true);
+    frames = server.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().type, 203);
+    dispatch(204, "alice 16777343 " + std::to_string(peer.port()) + " \"" + remote + "\" md5 8");
+
+    TransferRecord& t = *app.transfers.slots[0];
+    for (int i = 0; i < 10000 && t.state != transfer_done; ++i) {
+        run_transfers(app, true);
+        QApplication::processEvents();
+        ::usleep(1000);
+    }
+    run_transfers(app, true);
+    QApplication::processEvents();
+    auto* transfers = window.findChild<QTreeWidget*>("ls_transfer_in");
+    ASSERT_EQ(transfers->topLevelItemCount(), 1);
+    EXPECT_EQ(transfers->topLevelItem(0)->text(3), "Done");
+    std::ifstream f(in + "Artist_-_Song.mp3", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), data);
+}
