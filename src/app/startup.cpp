@@ -247,6 +247,7 @@ void main_window_closed(App& app) {
     if (s.autoload_transfers) save_transfer_list(app);
     if (s.autoload_playlist) save_playlist_file(app, default_playlist(app));
     unload_media_plugin(app);
+    stop_external_player(app);
 }
 
 void register_handlers(App& app) {

@@ -31,6 +31,7 @@ struct PlayerState {
     int shown_position_ms = 0;
     int priority = 0; // nice value the plug-in's commands run at
     bool muted = false;
+    int external_pid = 0; // the external player started last, 0 when none
 
     // Releases the plug-in's session with the application; declared last so it goes first.
     std::unique_ptr<void, void (*)(void*)> plugin_owner{nullptr, nullptr};

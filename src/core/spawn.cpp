@@ -1,9 +1,11 @@
 #include "core/spawn.h"
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -13,11 +15,56 @@ namespace quavern {
 
 namespace {
 
+// Children whose pid a caller kept, until the reaper reaps them. Reaping and signalling
+// exclude each other through the lock, so a watched pid still names our child (running or
+// a zombie) and never a process that was given the pid after ours ended.
+constexpr int watch_capacity = 32;
+std::atomic<int> watched[watch_capacity];
+std::atomic_flag watch_lock = ATOMIC_FLAG_INIT;
+
+void lock_watch() {
+    while (watch_lock.test_and_set(std::memory_order_acquire)) {
+    }
+}
+
+void unlock_watch() {
+    watch_lock.clear(std::memory_order_release);
+}
+
+// Outside the handler: SIGCHLD is blocked on this thread first, so the handler cannot spin
+// on a lock its own thread holds; on another thread it waits for the short hold to end.
+class WatchGuard {
+  public:
+    WatchGuard() {
+        sigset_t chld;
+        sigemptyset(&chld);
+        sigaddset(&chld, SIGCHLD);
+        pthread_sigmask(SIG_BLOCK, &chld, &old_mask);
+        lock_watch();
+    }
+    ~WatchGuard() {
+        unlock_watch();
+        pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    }
+    WatchGuard(const WatchGuard&) = delete;
+    WatchGuard& operator=(const WatchGuard&) = delete;
+    sigset_t old_mask;
+};
+
+std::atomic<int>* slot_of(int pid) {
+    for (auto& w : watched)
+        if (w.load(std::memory_order_relaxed) == pid) return &w;
+    return nullptr;
+}
+
 // Children are reaped as they end so none is left behind as a zombie.
 void reap_children(int) {
     int saved = errno;
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    lock_watch();
+    pid_t pid;
+    while ((pid = waitpid(-1, nullptr, WNOHANG)) > 0)
+        if (auto* w = slot_of(pid)) w->store(0, std::memory_order_relaxed);
+    unlock_watch();
     errno = saved;
 }
 
@@ -32,7 +79,15 @@ void install_reaper() {
     installed = true;
 }
 
-}  // namespace
+std::vector<char*> c_args(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+} // namespace
 
 int spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return -1;
@@ -42,16 +97,48 @@ int spawn_detached(const std::vector<std::string>& argv) {
 int spawn_detached_as(const std::string& program, const std::vector<std::string>& argv) {
     if (argv.empty() || program.empty()) return -1;
     install_reaper();
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    auto args = c_args(argv);
     pid_t pid;
     int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
     return rc == 0 ? 0 : -1;
+}
+
+int spawn_detached_as(const std::string& program, const std::vector<std::string>& argv, int* pid) {
+    if (pid) *pid = 0;
+    if (argv.empty() || program.empty()) return -1;
+    install_reaper();
+    auto args = c_args(argv);
+    // Held until the pid is recorded: a child that ends at once is reaped only afterwards.
+    WatchGuard guard;
+    // The child gets the signal mask this thread had, not the one blocking SIGCHLD.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &guard.old_mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    int rc = posix_spawn(&child, program.c_str(), nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return -1;
+    // A full table leaves the child unwatched: it is then never signalled.
+    if (auto* free_slot = slot_of(0)) free_slot->store(child, std::memory_order_relaxed);
+    if (pid) *pid = child;
+    return 0;
+}
+
+bool terminate_child(int pid) {
+    if (pid <= 0) return false;
+    WatchGuard guard;
+    return slot_of(pid) && kill(pid, SIGTERM) == 0;
+}
+
+bool child_running(int pid) {
+    if (pid <= 0) return false;
+    WatchGuard guard;
+    return slot_of(pid) != nullptr;
 }
 
 int open_with_desktop(const std::string& target) {
     return spawn_detached({"/usr/bin/xdg-open", target});
 }
 
-}  // namespace quavern
+} // namespace quavern

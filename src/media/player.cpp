@@ -43,7 +43,10 @@ void start_external(App& app, const std::string& path) {
     std::vector<std::string> argv{name};
     if (name == "phplay") argv.push_back("-u");
     argv.push_back(path);
-    spawn_detached_as(program, argv); // a failure is not reported: nothing to tell
+    // One song at a time: the player of the previous track would otherwise play on.
+    stop_external_player(app);
+    // A failure is not reported: nothing to tell.
+    spawn_detached_as(program, argv, &app.player.external_pid);
 }
 
 } // namespace
@@ -131,6 +134,11 @@ void play_track(App& app, int number) {
     params.value = 1;
     issue_command(app, mv_open, &params, url.c_str());
     issue_command(app, mv_play);
+}
+
+void stop_external_player(App& app) {
+    terminate_child(app.player.external_pid);
+    app.player.external_pid = 0;
 }
 
 void play_file_alone(App& app, const std::string& path) {

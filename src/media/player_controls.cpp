@@ -31,6 +31,7 @@ void seek_ms(App& app, int target) {
 }
 
 void on_stop(App& app) {
+    stop_external_player(app);
     if (status_of(app) == player_status::stopped) return;
     app.player.advance = false;
     issue_command(app, mv_stop);
