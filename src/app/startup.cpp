@@ -8,8 +8,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include "app/launcher.h"
 #include "app/console_handlers.h"
+#include "app/launcher.h"
 #include "app/main_menus.h"
 #include "core/app.h"
 #include "core/charset.h"
@@ -259,6 +259,7 @@ void register_handlers(App& app) {
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };
     app.hooks.run_command = [](App& a, const std::string& line) { run_command(a, line); };
+    app.hooks.save_settings = [](App& a) { save_settings(a); };
     register_console_handlers(app);
     register_main_menus(app);
 }

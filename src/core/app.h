@@ -75,7 +75,6 @@ struct App {
         std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
         std::function<void(App&)> open_preferences;                      // preferences dialog
         std::function<void(App&, const std::string&)> run_command;       // console "/" lines
-        std::function<void(App&)> save_settings;                         // quavern.cfg
         std::function<int(App&)> check_for_update;  // 1 newer, 0 none, < 0 error code
         std::function<std::string(int)> update_error_text;               // for those codes
         std::function<void(App&, const std::string&)> add_to_hotlist;    // hot list add

@@ -5,6 +5,7 @@ namespace quavern {
 struct App;
 
 // Asks; "Home Page" opens the project's page, "Never" turns the weekly check off.
-void ask_new_version(App& app);
+// Returns the button chosen (0..2), or -1 when the dialog ended without one.
+int ask_new_version(App& app);
 
 } // namespace quavern

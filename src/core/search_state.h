@@ -1,5 +1,5 @@
 #pragma once
-// Search results table (1000 slots) and its selection, and the shared link speed table.
+// Search results table (1000 slots) and its selection.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +26,6 @@ struct SearchState {
     long long label_mark_ns = 0; // last time lb_search was set while results arrive
 };
 
-// Link speeds 0..10 as the server numbers them; anything else reads as "Unknown".
-inline const char* link_speed_name(int speed) {
-    static const char* const names[] = {"Unknown",   "14.4",  "28.8", "33.6", "56K", "ISDN-56K",
-                                        "ISDN-128K", "Cable", "DSL",  "T1",   "T3"};
-    return speed >= 0 && speed <= 10 ? names[speed] : names[0];
-}
 // Picture index in tr_search: isblack, isred, isyellow, isgreen.
 inline int link_speed_image(int speed) {
     if (speed <= 0 || speed > 10) return 0;

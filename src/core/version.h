@@ -6,6 +6,5 @@ inline constexpr const char* quavern_client_name = "Quavern";
 inline constexpr const char* quavern_version = "1.0";
 inline constexpr const char* quavern_version_banner =
     "Quavern v1.0 - Napster client and MP3 jukebox";
-inline constexpr const char* quavern_home_page = "https://quavern.example.org/";
 
 }  // namespace quavern

@@ -29,7 +29,7 @@ struct UiEvent {
     int button = 1;
     int clicks = 1;
     int value = 0;
-    std::string text;
+    std::string text{};
 };
 
 // Areas and input lines of the console and message windows: widget mt_status, mt_msg,
@@ -50,7 +50,7 @@ struct AskRequest {
 };
 struct AskAnswer {
     int button = -1; // 0, 1, 2, or -1 when ended without a button
-    std::string text;
+    std::string text{};
 };
 
 class View {

@@ -10,7 +10,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/message_windows.h"
-#include "core/spawn.h"
+#include "core/new_version.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "net/connection.h"
@@ -131,19 +131,7 @@ void update(App& app) {
         console_printf(app, kind_status, "* There is no newer version of Quavern\n");
         return;
     }
-    AskRequest ask;
-    ask.parent = "wn_base";
-    ask.title = "New Version";
-    ask.message = "There is a new version of Quavern available !";
-    ask.button1 = "Home Page";
-    ask.button2 = "Later";
-    ask.button3 = "Never";
-    AskAnswer answer = app.view->ask_dialog(ask);
-    if (answer.button == 0)
-        open_with_desktop(quavern_home_page);
-    else if (answer.button == 2)
-        app.settings.update_check = 0;
-    else if (answer.button < 0)
+    if (ask_new_version(app) < 0)
         console_printf(app, kind_status,
                        "* There is a new version of Quavern available, check the Home Page !\n");
 }

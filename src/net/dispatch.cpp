@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/message_windows.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "net/connection.h"
@@ -74,7 +75,7 @@ void login_ack(App& app) {
     console_printf(app, kind_status, "Logged.\n");
     if (app.settings.new_user == 1) {
         app.settings.new_user = 0;
-        if (app.hooks.save_settings) app.hooks.save_settings(app);
+        save_settings(app);
     }
     app.nap.state = nap_logged_in;
     show_information_line(app);
@@ -108,7 +109,7 @@ void user_information(App& app, const MessageTokens& t) {
             std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
             text = buffer;
         } else if (i == 8) {
-            text = link_speed_name(number(t[8]));
+            text = link_speed_name(clamp_int(number(t[8])));
         }
         v.set_text(fields[i], to_display_charset(app, text));
     }
@@ -167,7 +168,7 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
         transfer_download_ack(app, t);
         break;
     case 205:
-        open_message_window(app, t[0], &t.rest[1]);
+        if (!t[0].empty()) open_message_window(app, t[0], &t.rest[1]);
         break;
     case 206:
         transfer_download_error(app, t);

@@ -40,12 +40,6 @@ void show_entry(App& app, const HotlistEntry& e) {
 
 } // namespace
 
-const char* link_speed_name(long code) {
-    static const char* const names[] = {"Unknown",   "14.4",  "28.8", "33.6", "56K", "ISDN-56K",
-                                        "ISDN-128K", "Cable", "DSL",  "T1",   "T3"};
-    return code >= 0 && code <= 10 ? names[code] : names[0];
-}
-
 void hotlist_user_online(App& app, const MessageTokens& t) {
     HotlistEntry* e = find_entry(app, t[0]);
     if (!e) return;

@@ -10,7 +10,4 @@ void hotlist_user_offline(App& app, const MessageTokens& t); // message 210
 void browse_entry(App& app, const MessageTokens& t);         // message 212
 void browse_end(App& app);                                   // message 213
 
-// Link speed names by code 0..10; codes outside read as "Unknown".
-const char* link_speed_name(long code);
-
 } // namespace quavern

@@ -46,7 +46,9 @@ UiHandler with_result(void (*action)(App&, const SearchResult&)) {
 } // namespace
 
 void register_search_handlers(App& app) {
-    auto find = [](App& a, const UiEvent&) { start_search(a); };
+    auto find = [](App& a, const UiEvent& e) {
+        if (e.kind == UiEvent::Click || e.kind == UiEvent::Activate) start_search(a);
+    };
     on(app, "bt_search_find", find);
     on(app, "tx_search_artist", find);
     on(app, "tx_search_title", find);

@@ -5,6 +5,7 @@
 
 #include "core/app.h"
 #include "core/text.h"
+#include "net/hotlist_messages.h"
 #include "net/search.h"
 
 namespace quavern {

@@ -58,7 +58,7 @@ int open_nonblocking_socket(const std::string& host, int port, int* error) {
 
 bool socket_writable(int fd) {
     pollfd p{fd, POLLOUT, 0};
-    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP));
 }
 
 bool peer_hung_up(int fd) {

@@ -12,7 +12,7 @@ enum OpenSocketError {
     open_resolve_failed = -1,
     open_no_socket = -2,
     open_nonblocking_failed = -3,
-    open_connect_failed = -4
+    open_connect_failed = -4,
 };
 
 // Resolves, creates a TCP socket, makes it non-blocking and starts the connect. Returns the

@@ -46,6 +46,9 @@ bool parse_transfer_line(const std::string& line, TransferLine& out) {
     for (int i : {0, 4, 5, 6, 7})
         if (!all_digits(t[i]) || t[i].size() > 15) return false;
     if (t[1].empty() || t[2].empty() || t[3].empty()) return false;
+    // A quote inside a field means the quoting was broken.
+    for (int i : {1, 2, 3})
+        if (t[i].find('"') != std::string::npos) return false;
     out.direction = int(parse_number(t[0], 0, 1'000'000));
     out.user = t[1];
     out.filename = t[2];

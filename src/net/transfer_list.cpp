@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 #include "core/text.h"
+#include "net/hotlist_messages.h"
 #include "net/transfer_names.h"
 #include "net/transfers.h"
 

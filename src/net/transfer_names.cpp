@@ -16,7 +16,8 @@ std::string local_file_name(const std::string& remote) {
     }
     if (name.size() >= 48) name = name.substr(name.size() - 47);
     // These would name the incoming directory itself or its parent.
-    if (name.empty() || name == "." || name == "..") name = std::string(name.size() + 1, '_');
+    if (name.empty() || name == "." || name == "..")
+        name = std::string(name.empty() ? 1 : name.size(), '_');
     return name;
 }
 

@@ -11,7 +11,9 @@
 #include "app/startup.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "support/fixture.h"
+#include "support/mp3_fixtures.h"
 
 using namespace quavern;
 using quavern::test::AppFixture;
@@ -133,6 +135,7 @@ TEST(InitApplication, LoadsMigratesRefillsAndFallsBackToTheDefaultCharset) {
     EXPECT_TRUE(f.app.repeat);
     EXPECT_EQ(f.app.startup_file, "song.mp3");
     EXPECT_TRUE(f.app.hooks.play_sound);
+    EXPECT_TRUE(f.app.hooks.save_settings);
 }
 
 TEST(InitApplication, ExternalPlayerLoadsNoPluginAndAutostartAddsTheEntry) {
@@ -217,4 +220,76 @@ TEST(MainWindowClosed, WritesTheSettingsWithTheWindowArea) {
     f.app.window = {1, 1, 1, 1, false};
     main_window_closed(f.app);
     EXPECT_EQ(f.app.settings.window_size[0], 800);
+}
+
+namespace {
+
+// A set-up after the window shows, with a play list built from real song files and an
+// external player that does nothing.
+struct StartupFile : AppFixture {
+    StartupFile() {
+        make_default_settings(app);
+        set_field(app.settings.player_path, "/bin/true");
+    }
+    std::string song(const std::string& name) {
+        std::string path = home.str() + "/" + name;
+        test::write_bytes(path, test::mpeg_frames({}, 20));
+        return path;
+    }
+};
+
+} // namespace
+
+TEST(MainWindowSetup, AStartupSongOrListIsPlayedFromThePlayerPane) {
+    StartupFile f;
+    f.app.startup_file = f.song("one.mp3");
+    main_window_setup(f.app, 2);
+    ASSERT_EQ(f.app.playlist.entries.size(), 1u);
+    EXPECT_EQ(f.view.pane, 6);
+    EXPECT_EQ(f.app.playlist.current, 1);
+
+    StartupFile g;
+    std::string list = g.home.str() + "/mix.m3u";
+    test::write_bytes(list, g.song("a.mp3") + "\n" + g.song("b.mp2") + "\n");
+    g.app.startup_file = list;
+    main_window_setup(g.app, 2);
+    EXPECT_EQ(g.app.playlist.entries.size(), 2u);
+    EXPECT_EQ(g.view.pane, 6);
+    EXPECT_EQ(g.app.playlist.current, 1);
+}
+
+TEST(MainWindowSetup, ACapitalisedSongNameIsNotAddedOnceTheWindowShows) {
+    StartupFile f;
+    f.app.startup_file = f.song("SONG.MP3");
+    main_window_setup(f.app, 2);
+    EXPECT_TRUE(f.app.playlist.entries.empty());
+    EXPECT_EQ(f.view.pane, 0);
+}
+
+TEST(MainWindowSetup, TheDefaultPlayListLoadsOnlyWithoutAStartupFile) {
+    for (bool with_startup_file : {false, true}) {
+        StartupFile f;
+        test::write_bytes(user_file(f.app, "default.m3u"), f.song("d.mp3") + "\n");
+        if (with_startup_file) f.app.startup_file = f.home.str() + "/other.mp3";
+        main_window_setup(f.app, 1);
+        EXPECT_EQ(f.app.playlist.entries.size(), with_startup_file ? 0u : 1u);
+    }
+}
+
+TEST(MainWindowSetup, AutoconnectNeedsBothUserNameAndPassword) {
+    for (bool with_password : {false, true}) {
+        StartupFile f;
+        f.app.settings.autoconnect = 1;
+        f.app.settings.server_type = 2;
+        set_field(f.app.settings.server_host, "127.0.0.1");
+        set_field(f.app.settings.user_name, "ann");
+        if (with_password) store_password(f.app.settings.password, "pw");
+        main_window_setup(f.app, 2);
+        EXPECT_EQ(f.app.nap.state, with_password ? nap_connect_requested : nap_idle);
+        if (with_password) {
+            EXPECT_EQ(f.app.nap.host, "127.0.0.1");
+            EXPECT_EQ(f.app.nap.port, 8875);
+            EXPECT_EQ(f.app.nap.kind, kind_server);
+        }
+    }
 }

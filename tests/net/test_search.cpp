@@ -11,6 +11,18 @@ using namespace quavern::test;
 
 namespace {
 
+// A UI event as the window sends it.
+inline UiEvent event(const std::string& widget, UiEvent::Kind kind, int row = -1, int button = 1,
+                     int clicks = 1) {
+    UiEvent e;
+    e.widget = widget;
+    e.kind = kind;
+    e.row = row;
+    e.button = button;
+    e.clicks = clicks;
+    return e;
+}
+
 struct SearchFixture : ::testing::Test, AppFixture {
     ServerEnd server;
     SearchFixture() {
@@ -62,7 +74,7 @@ TEST_F(SearchFixture, FindSendsTheFormAndBlocksTheButton) {
     view.values["ni_search_max"] = 50;
     view.values["cb_search_bitrateop"] = 1;
     view.values["cb_search_bitrate"] = 4;
-    handle_event(app, {"bt_search_find", UiEvent::Click});
+    handle_event(app, event("bt_search_find", UiEvent::Click));
     auto frames = server.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].type, 200);
@@ -73,17 +85,17 @@ TEST_F(SearchFixture, FindSendsTheFormAndBlocksTheButton) {
     EXPECT_EQ(view.texts["lb_search"], "Searching ...");
 
     // A second press while searching sends nothing.
-    handle_event(app, {"tx_search_title", UiEvent::Activate});
+    handle_event(app, event("tx_search_title", UiEvent::Activate));
     EXPECT_TRUE(server.frames().empty());
 }
 
 TEST_F(SearchFixture, FindRefusedOfflineAndIgnoredWhenEmpty) {
-    handle_event(app, {"bt_search_find", UiEvent::Click});
+    handle_event(app, event("bt_search_find", UiEvent::Click));
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_FALSE(app.nap.searching);
     app.nap.state = nap_connected;
     view.texts["tx_search_artist"] = "x";
-    handle_event(app, {"bt_search_find", UiEvent::Click});
+    handle_event(app, event("bt_search_find", UiEvent::Click));
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].second, "You're not connected !");
     EXPECT_TRUE(server.frames().empty());
@@ -178,22 +190,22 @@ TEST_F(SearchFixture, EachColumnSortsWithItsTieBreak) {
         {"bt_search_filename", {"alice", "Bob", "bob"}},
     };
     for (const Case& c : cases) {
-        handle_event(app, {c.button, UiEvent::Click});
+        handle_event(app, event(c.button, UiEvent::Click));
         EXPECT_EQ(users(), c.order) << c.button;
         EXPECT_EQ(view.tree_children("tr_search")[0].find(c.order[0]) != std::string::npos, true);
     }
     EXPECT_EQ(app.settings.search_sort, 0u);
-    handle_event(app, {"bt_search_user", UiEvent::Click});
+    handle_event(app, event("bt_search_user", UiEvent::Click));
     EXPECT_EQ(users()[0], "alice"); // case-insensitive, "Bob" and "bob" in any order
     EXPECT_EQ(app.settings.search_sort, 5u);
 
     // The current column, or any column with no results, does nothing.
     view.trees["tr_search"].clear();
-    handle_event(app, {"bt_search_user", UiEvent::Click});
+    handle_event(app, event("bt_search_user", UiEvent::Click));
     EXPECT_TRUE(rows().empty());
-    handle_event(app, {"mn_search_clear", UiEvent::Menu});
+    handle_event(app, event("mn_search_clear", UiEvent::Menu));
     EXPECT_TRUE(app.search.results.empty());
-    handle_event(app, {"bt_search_filesize", UiEvent::Click});
+    handle_event(app, event("bt_search_filesize", UiEvent::Click));
     EXPECT_EQ(app.settings.search_sort, 5u);
 }
 
@@ -213,23 +225,24 @@ TEST_F(SearchFixture, GesturesSelectAndTheMenuFollowsTheConnection) {
     result("Music\\Song: Best?.mp3", 4000, 7, "dave");
     search_end(app);
 
-    handle_event(app, {"tr_search", UiEvent::Gesture, 0, 1, 1}); // a plain click selects nothing
+    handle_event(app,
+                 event("tr_search", UiEvent::Gesture, 0, 1, 1)); // a plain click selects nothing
     EXPECT_EQ(app.search.selected, -1);
-    handle_event(app, {"tr_search", UiEvent::Gesture, 0, 2, 1});
+    handle_event(app, event("tr_search", UiEvent::Gesture, 0, 2, 1));
     EXPECT_EQ(app.search.selected, 0);
     EXPECT_EQ(view.popups, std::vector<std::string>{"mn_search"});
 
-    handle_event(app, {"mn_search", UiEvent::MenuOpen});
+    handle_event(app, event("mn_search", UiEvent::MenuOpen));
     EXPECT_TRUE(view.enabled["mn_search_download"]);
     EXPECT_TRUE(view.enabled["mn_search_browse"]);
     app.nap.kind = kind_redirector;
-    handle_event(app, {"mn_search", UiEvent::MenuOpen});
+    handle_event(app, event("mn_search", UiEvent::MenuOpen));
     EXPECT_FALSE(view.enabled["mn_search_download"]);
     EXPECT_FALSE(view.enabled["mn_search_userinfo"]);
     EXPECT_TRUE(view.enabled["mn_search_hotlist"]);
     app.nap.kind = kind_server;
 
-    handle_event(app, {"mn_search_userinfo", UiEvent::Menu});
+    handle_event(app, event("mn_search_userinfo", UiEvent::Menu));
     auto frames = server.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].type, 603);
@@ -238,16 +251,16 @@ TEST_F(SearchFixture, GesturesSelectAndTheMenuFollowsTheConnection) {
     std::string added;
     app.hooks.add_to_hotlist = [&](App&, const std::string& user) { added = user; };
     app.settings.auto_switch = 1;
-    handle_event(app, {"mn_search_hotlist", UiEvent::Menu});
+    handle_event(app, event("mn_search_hotlist", UiEvent::Menu));
     EXPECT_EQ(added, "dave");
     EXPECT_EQ(view.pane, 3);
 
-    handle_event(app, {"tr_search", UiEvent::Gesture, 0, 1, 2}); // double click downloads
+    handle_event(app, event("tr_search", UiEvent::Gesture, 0, 1, 2)); // double click downloads
     ASSERT_EQ(app.transfers.slots.size(), 1u);
     EXPECT_EQ(app.transfers.slots[0]->local_path, home.str() + "/.ph/quavern/in/Song__Best_.mp3");
     EXPECT_EQ(view.pane, 4);
-    handle_event(app, {"tr_search", UiEvent::Gesture, 5, 2, 1}); // below the last row
+    handle_event(app, event("tr_search", UiEvent::Gesture, 5, 2, 1)); // below the last row
     EXPECT_EQ(app.search.selected, 5);
-    handle_event(app, {"mn_search_download", UiEvent::Menu});
+    handle_event(app, event("mn_search_download", UiEvent::Menu));
     EXPECT_EQ(app.transfers.slots.size(), 1u);
 }

@@ -113,12 +113,13 @@ void ScriptedPeer::serve() {
     if (script_.role == PeerScript::closes_early)
         end = std::min<long long>(size, offset + (long long)script_.stop_after);
     if (script_.generated >= 0) {
-        std::vector<char> block(1 << 16);
+        // One pattern period longer than a block, so any offset is a plain slice of it.
+        std::vector<char> pattern((1 << 16) + 251);
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+            pattern[i] = pattern_byte((long long)i);
         for (long long at = offset; at < end && !stop_;) {
-            std::size_t n = std::size_t(std::min<long long>((long long)block.size(), end - at));
-            for (std::size_t i = 0; i < n; ++i)
-                block[i] = pattern_byte(at + (long long)i);
-            if (!send_all(fd, block.data(), n, stop_)) return finish();
+            std::size_t n = std::size_t(std::min<long long>(1 << 16, end - at));
+            if (!send_all(fd, pattern.data() + at % 251, n, stop_)) return finish();
             at += (long long)n;
         }
     } else {

@@ -3,6 +3,7 @@
 // Nothing runs in the background: poll() accepts and reads whatever has arrived, and the
 // test drives the program's side between polls (see run_until).
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@ namespace quavern::test {
 struct Frame {
     int type = 0;
     std::string payload;
+    friend bool operator==(const Frame&, const Frame&) = default;
 };
+inline void PrintTo(const Frame& f, std::ostream* os) {
+    *os << f.type << " [" << f.payload << "]";
+}
 
 // The bytes of one frame: 2-byte length, 2-byte type (little-endian), payload.
 std::string frame_bytes(int type, const std::string& payload);

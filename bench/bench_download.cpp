@@ -1,0 +1,184 @@
+// A 1 GiB download from the scripted peer over loopback through run_transfers, against a
+// plain read/write copy of the same bytes over loopback. Prints throughput, the ratio, peak
+// RSS and the longest gap between pump ticks (event processing counts as a tick).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <thread>
+#include <vector>
+
+#include "net/transfers.h"
+#include "net/wire.h"
+#include "support/fixture.h"
+#include "support/scripted_peer.h"
+
+using namespace quavern;
+using namespace quavern::test;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+long long file_size() {
+    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
+    return text ? std::atoll(text) : 1LL << 30;
+}
+
+double seconds_since(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+// Counts the longest pause between two moments the window could have been served.
+class TickView : public RecordingView {
+  public:
+    void tick() {
+        if (!measuring) return;
+        auto now = Steady::now();
+        if (seen_) longest = std::max(longest, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+        seen_ = true;
+    }
+    void process_events() override { tick(); }
+    void area_append(int, const std::string&, std::uint32_t) override {}
+    double longest = 0;
+    bool measuring = false; // only while data flows
+
+  private:
+    Steady::time_point last_;
+    bool seen_ = false;
+};
+
+// The same bytes through one plain loopback connection into a file.
+double baseline(long long size, const std::string& path) {
+    PeerScript s;
+    s.generated = size;
+    ScriptedPeer peer(s);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(std::uint16_t(peer.port()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
+    char c;
+    ::recv(fd, &c, 1, 0); // the "1"
+    std::string request = "GETbench \"f\" 0";
+    ::send(fd, request.data(), request.size(), 0);
+    std::string digits = std::to_string(size);
+    std::string skip(digits.size(), '\0');
+    ::recv(fd, skip.data(), skip.size(), MSG_WAITALL);
+    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char> buffer(80000);
+    auto start = Steady::now();
+    long long got = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
+        if (::write(out, buffer.data(), std::size_t(n)) != n) break;
+        got += n;
+    }
+    double elapsed = seconds_since(start);
+    ::close(out);
+    ::close(fd);
+    return got == size ? double(size) / elapsed : 0;
+}
+
+bool check_file(const std::string& path, long long size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<char> block(1 << 20);
+    long long at = 0;
+    std::size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+        for (std::size_t i = 0; i < n; i += 4093)
+            if (block[i] != pattern_byte(at + (long long)i)) {
+                std::fclose(f);
+                return false;
+            }
+        at += (long long)n;
+    }
+    std::fclose(f);
+    return at == size;
+}
+
+} // namespace
+
+int main() {
+    long long size = file_size();
+    TempDir home;
+    std::string in = home.str() + "/.ph/quavern/in/";
+    std::system(("mkdir -p " + in).c_str());
+
+    double plain = baseline(size, in + "baseline.bin");
+    ::unlink((in + "baseline.bin").c_str());
+
+    TickView view;
+    SystemClock clock;
+    App app(view, clock);
+    app.home_dir = home.str();
+    set_field(app.settings.incoming_path, in);
+    set_field(app.settings.user_name, "bench");
+    int pair[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+    ::fcntl(pair[1], F_SETFL, O_NONBLOCK);
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = pair[0];
+
+    PeerScript s;
+    s.generated = size;
+    ScriptedPeer peer(s);
+    auto r = std::make_unique<SearchResult>();
+    r->filename = "bench\\big.bin";
+    r->size = size;
+    r->user = "peer";
+    app.search.results.push_back(std::move(r));
+    request_download(app, DownloadSource::search, 0);
+    run_transfers(app, true);
+    transfer_download_ack(app, tokenize("peer 16777343 " + std::to_string(peer.port()) +
+                                        " \"bench\\big.bin\" md5 8"));
+    TransferRecord& t = *app.transfers.slots[0];
+
+    // The pump: a 100 ms timer, woken early by input on the transfer's socket.
+    auto start = Steady::now();
+    long long redraw_mark = 0;
+    while (t.state != transfer_done && seconds_since(start) < 600) {
+        view.measuring = t.state == transfer_downloading;
+        view.tick();
+        long long now = clock.now_ns();
+        bool redraw = now - redraw_mark >= 500'000'000;
+        if (redraw) redraw_mark = now;
+        run_transfers(app, redraw);
+        char sink[4096];
+        while (::recv(pair[1], sink, sizeof sink, 0) > 0) {
+        }
+        if (t.state == transfer_done) break;
+        pollfd p{t.socket > 0 ? t.socket : -1, POLLIN, 0};
+        ::poll(&p, 1, 100);
+    }
+    double elapsed = seconds_since(start);
+    double quavern = t.error == 0 ? double(size) / elapsed : 0;
+    bool good = t.error == 0 && check_file(t.local_path, size);
+
+    // The copy again after the download, so both see the same page cache; the better run counts.
+    plain = std::max(plain, baseline(size, in + "baseline.bin"));
+    ::unlink((in + "baseline.bin").c_str());
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("download: %lld bytes, %s\n", size, good ? "bytes verified" : "FAILED");
+    std::printf("  plain loopback copy : %8.1f MB/s\n", plain / 1e6);
+    std::printf("  run_transfers       : %8.1f MB/s\n", quavern / 1e6);
+    std::printf("  ratio               : %8.2f (target >= 0.8)\n", plain > 0 ? quavern / plain : 0);
+    std::printf("  peak RSS            : %8.1f MiB (target < 64)\n",
+                double(usage.ru_maxrss) / 1024);
+    std::printf("  longest tick gap    : %8.1f ms (target < 100)\n", view.longest * 1000);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return good ? 0 : 1;
+}

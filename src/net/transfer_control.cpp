@@ -1,0 +1,124 @@
+// Row control shared by the menu, the pump and the server's answers: close, retry, and
+// messages 204, 206 and 620.
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include "core/app.h"
+#include "core/console.h"
+#include "net/transfer_names.h"
+#include "net/transfers.h"
+#include "net/wire.h"
+
+namespace quavern {
+
+namespace {
+
+// The first Pending download of this user and file.
+TransferRecord* pending_match(App& app, const std::string& user, const std::string& filename) {
+    for (auto& t : app.transfers.slots)
+        if (t && t->direction == 0 && t->state == transfer_pending && t->user == user &&
+            t->filename == filename)
+            return t.get();
+    return nullptr;
+}
+
+} // namespace
+
+void close_transfer(App& app, int slot) {
+    auto& slots = app.transfers.slots;
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
+    TransferRecord& t = *slots[slot];
+    if (t.socket > 0) {
+        app.view->disarm_input(t.socket);
+        ::close(t.socket);
+        t.socket = 0;
+    }
+    t.state = transfer_done;
+    if (t.file) {
+        std::fclose(t.file);
+        t.file = nullptr;
+    }
+    t.refresh = true;
+    console_printf(app, kind_transfer, "[%d] Disconnected !\n", t.number);
+    if (t.server_notified && online(app.nap)) {
+        send_message(app, 219, "%s", "");
+        t.server_notified = false;
+    }
+}
+
+void retry_transfer(App& app, int slot) {
+    auto& slots = app.transfers.slots;
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
+    TransferRecord& t = *slots[slot];
+    if (t.state == transfer_pending || t.state == transfer_queued) {
+        t.request_time = 0;
+        return;
+    }
+    bool incomplete = t.expected_size != 0 ? t.received < t.expected_size : t.received < t.size;
+    if (t.state != transfer_done || !incomplete) return;
+    t.proxy_step = 0;
+    t.request_time = t.connect_time = 0;
+    t.peer_address = 0;
+    t.peer_port = 0;
+    t.server_notified = false;
+    t.request_step = 0;
+    t.error = 0;
+    t.start_time = t.requesting_time = t.last_data_time = 0;
+    t.offset = t.received;
+    t.state = transfer_pending;
+    t.refresh = true;
+}
+
+void cancel_open_transfers(App& app) {
+    auto& slots = app.transfers.slots;
+    for (int i = 0; i < int(slots.size()); ++i) {
+        TransferRecord* t = slots[i].get();
+        if (!t || t->state == transfer_pending || t->state == transfer_queued ||
+            t->state == transfer_done)
+            continue;
+        t->error = error_canceled;
+        close_transfer(app, i);
+    }
+}
+
+void transfer_download_ack(App& app, const MessageTokens& tokens) {
+    TransferRecord* t = pending_match(app, tokens[0], tokens[3]);
+    if (!t) return;
+    t->peer_address = static_cast<unsigned long>(parse_number(tokens[1], 0, 0xFFFFFFFFLL));
+    long long port = all_digits(tokens[2]) ? parse_number(tokens[2], 0, 65536) : 0;
+    if (port > 65535) port = 0;
+    t->peer_port = htons(static_cast<unsigned short>(port));
+    long long speed = parse_number(tokens[5], -1, 11);
+    t->link_speed = speed >= 0 && speed <= 10 ? int(speed) : 0;
+    t->refresh = true;
+    if (port != 0) {
+        t->state = transfer_connect;
+        return;
+    }
+    t->error = error_firewalled;
+    t->state = transfer_done;
+    console_printf(app, kind_transfer, "[%d] User %s is firewalled, not supported yet !\n",
+                   t->number, t->user.c_str());
+}
+
+void transfer_download_error(App& app, const MessageTokens& tokens) {
+    TransferRecord* t = pending_match(app, tokens[0], tokens[1]);
+    if (!t) return;
+    t->error = error_offline;
+    t->state = transfer_done;
+    t->request_time = app.clock->now();
+    t->refresh = true;
+    console_printf(app, kind_transfer, "[%d] User %s is not connected anymore !\n", t->number,
+                   t->user.c_str());
+}
+
+void transfer_download_queued(App& app, const MessageTokens& tokens) {
+    TransferRecord* t = pending_match(app, tokens[0], tokens[1]);
+    if (!t) return;
+    t->state = transfer_queued;
+    t->request_time = app.clock->now();
+    t->refresh = true;
+    console_printf(app, kind_transfer, "[%d] Download has been queued.\n", t->number);
+}
+
+} // namespace quavern

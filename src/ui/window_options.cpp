@@ -1,0 +1,91 @@
+#include "window_options.h"
+
+#include <cstdlib>
+
+#include "core/settings.h"
+#include "main_window.h"
+
+namespace quavern::ui {
+
+namespace {
+
+bool number(const std::string& text, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < -100000 || v > 100000) return false;
+    out = int(v);
+    return true;
+}
+
+} // namespace
+
+WindowOptions parse_window_options(const std::vector<std::string>& args) {
+    WindowOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a[0] != '-' || std::string("sxywhS").find(a[1]) == std::string::npos)
+            continue;
+        std::string value = a.substr(2);
+        if (value.empty() && i + 1 < args.size()) value = args[++i];
+        switch (a[1]) {
+        case 's':
+            o.display = value;
+            break;
+        case 'x':
+            number(value, o.x);
+            break;
+        case 'y':
+            number(value, o.y);
+            break;
+        case 'w':
+            number(value, o.width);
+            break;
+        case 'h':
+            number(value, o.height);
+            break;
+        case 'S':
+            if (value == "i" || value == "m" || value == "n") o.state = value[0];
+            break;
+        }
+    }
+    return o;
+}
+
+void apply_window_options(MainWindow& window, const WindowOptions& o) {
+    QRect r = window.geometry();
+    if (o.width > 0) r.setWidth(o.width);
+    if (o.height > 0) r.setHeight(o.height);
+    window.resize(r.size());
+    if (o.x >= 0 || o.y >= 0) window.move(o.x >= 0 ? o.x : r.x(), o.y >= 0 ? o.y : r.y());
+}
+
+void apply_window_settings(MainWindow& window, const Settings& s) {
+    if (s.save_window_area && s.window_size[0] != 0) {
+        window.move(s.window_pos[0], s.window_pos[1]);
+        window.resize(s.window_size[0], s.window_size[1]);
+    }
+    if (s.keep_in_front) window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // follow_console: showing the window on every workspace needs the window manager's
+    // _NET_WM_DESKTOP hint, which Qt does not offer; the setting has no effect here.
+}
+
+void show_window(MainWindow& window, const WindowOptions& o) {
+    if (o.state == 'i')
+        window.showMinimized();
+    else if (o.state == 'm')
+        window.showMaximized();
+    else
+        window.show();
+}
+
+void store_window_area(const MainWindow& window, Settings& s) {
+    if (!s.save_window_area) return;
+    QPoint at = window.pos();
+    QSize size = window.size();
+    s.window_pos[0] = std::int16_t(at.x());
+    s.window_pos[1] = std::int16_t(at.y());
+    s.window_size[0] = std::uint16_t(size.width());
+    s.window_size[1] = std::uint16_t(size.height());
+}
+
+} // namespace quavern::ui

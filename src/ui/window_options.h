@@ -1,0 +1,28 @@
+#pragma once
+// The window options of the command line (-x -y -w -h -S -s) and the saved window area.
+#include <string>
+#include <vector>
+
+namespace quavern {
+struct Settings;
+}
+
+namespace quavern::ui {
+
+class MainWindow;
+
+struct WindowOptions {
+    int x = -1, y = -1, width = 0, height = 0; // -1 / 0: not given
+    char state = 'n';                          // i iconified, m maximized, n normal
+    std::string display;
+};
+
+// Reads "-x10" and "-x 10" forms; anything else is left to the program's own scan.
+WindowOptions parse_window_options(const std::vector<std::string>& args);
+void apply_window_options(MainWindow& window, const WindowOptions& options);
+// The saved area (when kept) and the always-in-front state.
+void apply_window_settings(MainWindow& window, const Settings& settings);
+void show_window(MainWindow& window, const WindowOptions& options);
+void store_window_area(const MainWindow& window, Settings& settings);
+
+} // namespace quavern::ui

@@ -1,0 +1,40 @@
+#pragma once
+// One QApplication per GUI test program, and a main window over a fresh App.
+#include <QApplication>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "core/app.h"
+#include "main_window.h"
+#include "qt_view.h"
+#include "support/fixture.h"
+
+namespace quavern::test {
+
+inline QApplication& gui_app() {
+    static int argc = 1;
+    static char name[] = "quavern-test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own exit-time clean-up must not race a static application object.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The real window and view over an App with a manual clock and a temporary HOME.
+struct GuiFixture {
+    struct Started {
+        Started() { gui_app(); }
+    } started; // before any widget
+    GuiFixture() {
+        setenv("HOME", home.str().c_str(), 1);
+        app.home_dir = home.str();
+        view.attach(app);
+    }
+    TempDir home;
+    ui::MainWindow window;
+    ui::QtView view{window};
+    ManualClock clock;
+    App app{view, clock};
+};
+
+} // namespace quavern::test

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "core/console.h"
+#include "core/dialogs.h"
+#include "gui_app.h"
+
+using namespace quavern;
+using namespace quavern::test;
+
+namespace {
+
+struct MainWindowTest : ::testing::Test, GuiFixture {
+    template <class T> T* widget(const char* name) {
+        T* w = window.findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QStringList headers(const char* list) {
+        QStringList out;
+        auto* tree = widget<QTreeWidget>(list);
+        for (int c = 0; tree && c < tree->columnCount(); ++c)
+            out << tree->headerItem()->text(c);
+        return out;
+    }
+};
+
+struct Named {
+    const char* name;
+    const char* kind;
+};
+
+const Named named_widgets[] = {
+    {"pg_base", "QTabWidget"},
+    {"pn_status", "QWidget"},
+    {"pn_server", "QWidget"},
+    {"pn_search", "QWidget"},
+    {"pn_hotlist", "QWidget"},
+    {"pn_transfer", "QWidget"},
+    {"pg_library", "QWidget"},
+    {"pn_player", "QWidget"},
+    {"pn_info", "QFrame"},
+    {"lb_info", "QLabel"},
+    {"mt_status", "QPlainTextEdit"},
+    {"mt_status_input", "QLineEdit"},
+    {"tx_server_host", "QLineEdit"},
+    {"ni_server_port", "QSpinBox"},
+    {"bt_server_connect", "QPushButton"},
+    {"bt_server_download", "QPushButton"},
+    {"ls_server", "QTreeWidget"},
+    {"tx_search_artist", "QLineEdit"},
+    {"tx_search_title", "QLineEdit"},
+    {"ni_search_max", "QSpinBox"},
+    {"cb_search_bitrateop", "QComboBox"},
+    {"cb_search_bitrate", "QComboBox"},
+    {"cb_search_connop", "QComboBox"},
+    {"cb_search_conn", "QComboBox"},
+    {"bt_search_find", "QPushButton"},
+    {"tr_search", "QTreeWidget"},
+    {"lb_search", "QLabel"},
+    {"tx_hotlist_user", "QLineEdit"},
+    {"bt_hotlist_browse", "QPushButton"},
+    {"bt_hotlist_add", "QPushButton"},
+    {"tr_hotlist", "QTreeWidget"},
+    {"ls_hotlist", "QTreeWidget"},
+    {"lb_hotlist", "QLabel"},
+    {"lb_transfer_in", "QLabel"},
+    {"ls_transfer_in", "QTreeWidget"},
+    {"tx_library_path", "QLineEdit"},
+    {"bt_library_scan", "QPushButton"},
+    {"tr_library", "QTreeWidget"},
+    {"lb_library", "QLabel"},
+    {"ls_player", "QTreeWidget"},
+    {"lb_player", "QLabel"},
+    {"tx_player_file", "QLineEdit"},
+    {"tx_player_artist", "QLineEdit"},
+    {"tx_player_title", "QLineEdit"},
+    {"bt_player_stop", "QToolButton"},
+    {"bt_player_pause", "QToolButton"},
+    {"bt_player_prev", "QToolButton"},
+    {"bt_player_back", "QToolButton"},
+    {"bt_player_play", "QToolButton"},
+    {"bt_player_forward", "QToolButton"},
+    {"bt_player_next", "QToolButton"},
+    {"pr_player", "QProgressBar"},
+    {"lb_player_pnum", "QLabel"},
+    {"lb_player_ptime", "QLabel"},
+    {"lb_player_time", "QLabel"},
+    {"sl_player", "QSlider"},
+    {"of_player_repeat", "QCheckBox"},
+    {"of_player_shuffle", "QCheckBox"},
+    {"of_player_mute", "QCheckBox"},
+    {"bt_player_add", "QPushButton"},
+    {"bt_player_load", "QPushButton"},
+    {"bt_player_save", "QPushButton"},
+    {"mn_file", "QMenu"},
+    {"mn_view", "QMenu"},
+    {"mn_actions", "QMenu"},
+    {"mn_help", "QMenu"},
+    {"bt_mn_file", "QAction"},
+    {"bt_mn_help", "QAction"},
+    {"mn_file_connect", "QAction"},
+    {"mn_file_exit", "QAction"},
+    {"mn_view_player", "QAction"},
+    {"mn_actions_userinfo", "QAction"},
+    {"mn_help_about", "QAction"},
+    {"mn_search", "QMenu"},
+    {"mn_hotlist_alert", "QAction"},
+    {"mn_msg_userinfo", "QAction"},
+    {"tx_user_email", "QLineEdit"},
+    {"tx_user_dport", "QLineEdit"},
+    {"bt_user_ok", "QPushButton"},
+    {"lb_about_url", "QLabel"},
+    {"bt_about_ok", "QPushButton"},
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
+    for (const Named& n : named_widgets) {
+        QObject* o = view.find(n.name);
+        ASSERT_NE(o, nullptr) << n.name;
+        EXPECT_TRUE(o->inherits(n.kind)) << n.name << " is a " << o->metaObject()->className();
+    }
+    EXPECT_EQ(window.windowTitle(), "Quavern");
+    EXPECT_EQ(window.size(), QSize(663, 469));
+    auto* tabs = widget<QTabWidget>("pg_base");
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    EXPECT_EQ(titles, QStringList({"Status", "Server", "Search", "Hot List", "Transfer", "Library",
+                                   "Player"}));
+    EXPECT_EQ(tabs->widget(5)->objectName(), "pg_library");
+    EXPECT_EQ(widget<QLabel>("lb_transfer_in")->text(), "Inbound Transfers: 0");
+    EXPECT_EQ(widget<QSpinBox>("ni_search_max")->value(), 100);
+    EXPECT_EQ(widget<QProgressBar>("pr_player")->maximum(), 100000);
+    EXPECT_EQ(widget<QSlider>("sl_player")->orientation(), Qt::Vertical);
+    EXPECT_TRUE(widget<QPlainTextEdit>("mt_status")->isReadOnly());
+    QStringList file;
+    for (QAction* a : widget<QMenu>("mn_file")->actions())
+        file << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(file, QStringList({"Connect", "Disconnect", "-", "Preferences", "Change Password",
+                                 "-", "Exit"}));
+}
+
+TEST_F(MainWindowTest, HeadersAndCombosCarryTheirTexts) {
+    const QStringList media = {"Filename", "Filesize", "MPEG", "Mode", "Freq", "B/R", "Len"};
+    EXPECT_EQ(headers("ls_server"),
+              QStringList({"Server", "IP", "Port", "Network", "Users", "Files", "Gigs"}));
+    EXPECT_EQ(headers("tr_search"),
+              QStringList({"Filename", "Filesize", "B/R", "Freq", "Len", "User", "Connect"}));
+    EXPECT_EQ(headers("tr_hotlist"), QStringList({"User", "Connect"}));
+    EXPECT_EQ(headers("ls_hotlist"), QStringList({"Filename", "Filesize", "B/R", "Freq", "Len"}));
+    EXPECT_EQ(headers("ls_transfer_in"), QStringList({"Filename", "Filesize", "User", "Status",
+                                                      "Speed", "Prog", "Rate", "Left"}));
+    EXPECT_EQ(headers("tr_library"), media);
+    EXPECT_EQ(headers("ls_player"), QStringList({"Num"}) + media);
+    EXPECT_EQ(widget<QTreeWidget>("tr_search")->columnWidth(0), 300);
+    EXPECT_EQ(widget<QTreeWidget>("ls_transfer_in")->columnWidth(7), 47);
+
+    auto items = [&](const char* name) {
+        QStringList out;
+        auto* combo = widget<QComboBox>(name);
+        for (int i = 0; combo && i < combo->count(); ++i)
+            out << combo->itemText(i);
+        EXPECT_EQ(combo->currentIndex(), 0) << name;
+        return out;
+    };
+    const QStringList ops = {"", "AT LEAST", "EQUAL TO", "AT BEST"};
+    EXPECT_EQ(items("cb_search_bitrateop"), ops);
+    EXPECT_EQ(items("cb_search_connop"), ops);
+    EXPECT_EQ(
+        items("cb_search_bitrate"),
+        QStringList({"", "256 KB/s", "192 KB/s", "160 KB/s", "128 KB/s", "112 KB/s", "96 KB/s",
+                     "80 KB/s", "64 KB/s", "56 KB/s", "48 KB/s", "32 KB/s", "24 KB/s", "20 KB/s"}));
+    EXPECT_EQ(items("cb_search_conn"), QStringList({"", "T3", "T1", "DSL", "Cable", "ISDN-128K",
+                                                    "ISDN-56K", "56K", "33.6", "28.8", "14.4"}));
+}
+
+TEST_F(MainWindowTest, ListGesturesAndHeaderButtonsBecomeEvents) {
+    std::vector<UiEvent> seen;
+    auto record = [&](App&, const UiEvent& e) { seen.push_back(e); };
+    for (const char* name : {"ls_server", "tr_library", "bt_server_users", "bt_search_user"})
+        on(app, name, record);
+    window.show();
+    view.switch_pane(1);
+    view.list_insert("ls_server", 0, "one\t1.2.3.4\t8888");
+    view.list_insert("ls_server", 1, "two\t5.6.7.8\t7777");
+    auto* servers = widget<QTreeWidget>("ls_server");
+    QApplication::processEvents();
+    QPoint second = servers->visualItemRect(servers->topLevelItem(1)).center();
+    QTest::mouseClick(servers->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(servers->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseClick(servers->viewport(), Qt::RightButton, {},
+                      QPoint(5, servers->viewport()->height() - 3));
+    servers->header()->sectionClicked(4);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[0].widget, "ls_server");
+    EXPECT_EQ(seen[0].row, 1);
+    EXPECT_EQ(seen[0].clicks, 1);
+    EXPECT_EQ(seen[seen.size() - 3].clicks, 2);
+    EXPECT_EQ(seen[seen.size() - 2].row, -1); // right click below the last row
+    EXPECT_EQ(seen[seen.size() - 2].button, 2);
+    EXPECT_EQ(seen.back().widget, "bt_server_users");
+    EXPECT_EQ(servers->topLevelItem(0)->text(1), "1.2.3.4");
+
+    seen.clear();
+    view.switch_pane(5);
+    int dir = view.tree_insert("tr_library", 0, -1, "/music", 0);
+    int song = view.tree_insert("tr_library", dir, -1, "a.mp3\t3,000", 1);
+    view.tree_set_expanded("tr_library", dir, true);
+    EXPECT_TRUE(view.tree_expanded("tr_library", dir));
+    auto* library = widget<QTreeWidget>("tr_library");
+    QApplication::processEvents();
+    QTreeWidgetItem* item = library->topLevelItem(0)->child(0);
+    QTest::mouseDClick(library->viewport(), Qt::LeftButton, {},
+                       library->visualItemRect(item).center());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().row, song); // trees report the item id
+    EXPECT_EQ(seen.back().value, 1);  // and its place among the visible rows
+    EXPECT_FALSE(item->icon(0).isNull());
+    view.tree_remove("tr_library", dir);
+    EXPECT_EQ(library->topLevelItemCount(), 0);
+    EXPECT_FALSE(view.tree_expanded("tr_library", song));
+}
+
+TEST_F(MainWindowTest, MenusAskTheirHandlersBeforeShowing) {
+    std::vector<std::string> seen;
+    on(app, "mn_file", [&](App& a, const UiEvent& e) {
+        seen.push_back(e.widget);
+        a.view->set_enabled("mn_file_connect", false);
+    });
+    on(app, "mn_view_player", [&](App& a, const UiEvent&) { a.view->switch_pane(6); });
+    auto* menu = widget<QMenu>("mn_file");
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(seen, std::vector<std::string>{"mn_file"});
+    EXPECT_FALSE(window.findChild<QAction*>("mn_file_connect")->isEnabled());
+    window.findChild<QAction*>("mn_view_player")->trigger();
+    EXPECT_EQ(view.current_pane(), 6);
+}
+
+TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
+    ASSERT_EQ(init_application(app, {}), 0);
+    main_window_setup(app, 1);
+    window.show();
+    main_window_setup(app, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(663, 469)); // the panes fit the window's own size
+    std::string console = view.text("mt_status");
+    int lines = 0;
+    for (QString l : QString::fromStdString(console).split('\n'))
+        if (l.startsWith('[') && l.size() > 8) ++lines;
+    EXPECT_GE(lines, 2) << console; // the two banners
+
+    // A few rows so the columns show in the pictures.
+    view.list_insert("ls_server", -1,
+                     "server.example.org\t10.0.0.1\t8888\tOpenNap\t1,234\t567,890\t1,234");
+    view.tree_insert("tr_search", 0, -1,
+                     "Artist - Song.mp3\t4,567,890\t128\t44100\t4:20\tsomeone\tDSL", 3);
+    view.tree_insert("tr_search", 0, -1,
+                     "Other - Tune.mp3\t3,210,000\t192\t44100\t3:05\tother\t56K", 1);
+    view.tree_insert("tr_hotlist", 0, -1, "friend\tCable", 1);
+    view.tree_insert("tr_hotlist", 0, -1, "away\tDSL", 0);
+    view.list_insert(
+        "ls_transfer_in", -1,
+        "Song.mp3\t1,234,567/4,567,890\tsomeone\tReceiving\t12.3\t27%\t12.3 kb/s\t0:42");
+    int dir = view.tree_insert("tr_library", 0, -1, "/home/user/music", 0);
+    view.tree_insert("tr_library", dir, -1, "Song.mp3\t4,567,890\t1 L3\tStereo\t44100\t128\t4:20",
+                     1);
+    view.tree_insert("tr_library", dir, -1, "best.m3u", 2);
+    view.tree_set_expanded("tr_library", dir, true);
+    view.list_insert("ls_player", -1, "1\tSong.mp3\t4,567,890\t1 L3\tStereo\t44100\t128\t4:20");
+    view.set_text("lb_player_pnum", "  1/1");
+    view.set_text("lb_player_ptime", "0:00:00");
+    view.set_text("lb_player_time", "0:00/4:20");
+
+    QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
+    for (int pane = 0; pane < 7; ++pane) {
+        view.switch_pane(pane);
+        QApplication::processEvents();
+        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/pane_%1.png").arg(pane);
+        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+    }
+    show_about(app);
+    QApplication::processEvents();
+    auto* about = window.findChild<QWidget*>("dl_about");
+    ASSERT_TRUE(about && about->isVisible());
+    EXPECT_FALSE(view.text("lb_about_version").empty());
+    about->grab().save(QUAVERN_BINARY_DIR "/screenshots/dl_about.png");
+}

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "net/transfers.h"
+#include "net/wire.h"
+#include "support/fixture.h"
+#include "support/scripted_peer.h"
+
+using namespace quavern;
+using namespace quavern::test;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string some_bytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = char('A' + (i * 7) % 26);
+    return s;
+}
+
+PeerScript script(PeerScript::Role role, std::string data = {}, long long expect_offset = -1) {
+    PeerScript s;
+    s.role = role;
+    s.data = std::move(data);
+    s.expect_offset = expect_offset;
+    return s;
+}
+
+struct PeerRig : AppFixture {
+    ServerEnd server;
+    std::string in;
+    std::vector<int> sounds;
+    PeerRig() {
+        app.nap.state = nap_logged_in;
+        app.nap.kind = kind_server;
+        app.nap.socket = server.client_socket();
+        in = home.str() + "/.ph/quavern/in/";
+        set_field(app.settings.incoming_path, in);
+        set_field(app.settings.user_name, "me");
+        app.settings.sounds_enabled = 1;
+        app.hooks.play_sound = [this](App&, int n) { sounds.push_back(n); };
+    }
+    TransferRecord& row() { return *app.transfers.slots.at(0); }
+    // Asks for "music\Song.mp3" from alice and lets the server answer with the peer's port.
+    void start(const ScriptedPeer& peer, long long size) {
+        auto r = std::make_unique<SearchResult>();
+        r->filename = "music\\Song.mp3";
+        r->size = size;
+        r->user = "alice";
+        app.search.results.push_back(std::move(r));
+        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+        run_transfers(app, true);
+        transfer_download_ack(
+            app, tokenize("alice " + std::to_string(ScriptedPeer::server_address()) + " " +
+                          std::to_string(peer.port()) + " \"music\\Song.mp3\" md5 8"));
+    }
+    bool drive_until_done(int rounds = 5000) {
+        for (int i = 0; i < rounds && row().state != transfer_done; ++i) {
+            run_transfers(app, true);
+            if (row().state != transfer_done) ::usleep(1000);
+        }
+        return row().state == transfer_done;
+    }
+    std::vector<int> frame_types() {
+        std::vector<int> types;
+        for (auto& f : server.frames())
+            types.push_back(f.type);
+        return types;
+    }
+    std::string path() { return in + "Song.mp3"; }
+};
+
+struct PeerFixture : ::testing::Test, PeerRig {};
+
+} // namespace
+
+TEST_F(PeerFixture, GoodPeerDeliversTheFileAndTheServerHearsAboutIt) {
+    std::string data = some_bytes(250000); // several buffers
+    ScriptedPeer peer(script(PeerScript::good, data));
+    start(peer, long(data.size()));
+    ASSERT_TRUE(drive_until_done());
+    EXPECT_EQ(row().error, 0);
+    EXPECT_EQ(read_file(path()), data);
+    EXPECT_EQ(peer.request(), "GETme \"music\\Song.mp3\" 0");
+    EXPECT_EQ(frame_types(), (std::vector<int>{203, 218, 219}));
+    for (const char* line :
+         {"[1] Connecting to user alice at 127.0.0.1 (", "[1] Waiting for ack ...",
+          "[1] Requesting file ...", "[1] Downloading file ", "(250,000 bytes) ...", "[1] File ",
+          "successfully received (0:00:00 0 cps)", "[1] Disconnected !"})
+        EXPECT_TRUE(view.has_line(line)) << line;
+    EXPECT_EQ(sounds, std::vector<int>{1});
+    EXPECT_EQ(view.lists["ls_transfer_in"][0], "Song.mp3\t250,000\talice\tDone\tDSL\t\t0.00K/s\t");
+    EXPECT_EQ(view.texts["lb_transfer_in"], "Inbound Transfers: 0");
+}
+
+TEST_F(PeerFixture, ResumeAsksForTheOffsetAndCompletesTheExactBytes) {
+    std::string data = some_bytes(5000);
+    std::ofstream(path(), std::ios::binary) << data.substr(0, 1000);
+    view.ask_answers.push_back({1, ""}); // Resume
+    ScriptedPeer peer(script(PeerScript::good, data, 1000));
+    start(peer, 5000);
+    EXPECT_EQ(row().offset, 1000);
+    EXPECT_TRUE(view.has_line("[1] Reinitiating download of \"Song.mp3\" from user alice ..."));
+    clock.advance(0); // same second: elapsed 0 gives rate 0
+    ASSERT_TRUE(drive_until_done());
+    EXPECT_FALSE(peer.offset_refused());
+    EXPECT_EQ(peer.request(), "GETme \"music\\Song.mp3\" 1000");
+    EXPECT_EQ(row().error, 0);
+    EXPECT_EQ(read_file(path()), data);
+    EXPECT_TRUE(view.has_line("[1] Resuming file " + path() + " at 1,000 (5,000 bytes) ..."));
+}
+
+TEST_F(PeerFixture, CompletionRateCountsOnlyTheNewBytes) {
+    std::string data = some_bytes(5000);
+    std::ofstream(path(), std::ios::binary) << data.substr(0, 1000);
+    view.ask_answers.push_back({1, ""});
+    ScriptedPeer peer(script(PeerScript::silent));
+    start(peer, 5000);
+    for (int i = 0; i < 2000 && row().state != transfer_requesting; ++i) {
+        run_transfers(app, true);
+        ::usleep(500);
+    }
+    // Pretend the size arrived two seconds of data ago: 4000 new bytes in 2 s.
+    TransferRecord& t = row();
+    t.state = transfer_downloading;
+    t.expected_size = 5000;
+    t.start_time = clock.now() - 2;
+    t.last_data_time = clock.now();
+    t.file = std::fopen(path().c_str(), "r+b");
+    std::fseek(t.file, 1000, SEEK_SET);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ::close(t.socket);
+    t.socket = pair[0];
+    ASSERT_EQ(::write(pair[1], data.data() + 1000, 4000), 4000);
+    ::close(pair[1]);
+    ASSERT_TRUE(drive_until_done());
+    EXPECT_TRUE(view.has_line("successfully received (0:00:02 2,000 cps)"));
+    EXPECT_EQ(read_file(path()), data);
+}
+
+TEST_F(PeerFixture, PeerFailuresEndWithTheirStatus) {
+    struct Case {
+        const char* name;
+        PeerScript script;
+        int error;
+        std::string line;
+        std::string file; // what the local file holds afterwards
+    };
+    std::string data = some_bytes(3000);
+    PeerScript text = script(PeerScript::not_found);
+    text.text = "FILE NOT SHARED";
+    PeerScript early = script(PeerScript::closes_early, data);
+    early.stop_after = 1200;
+    PeerScript extra = script(PeerScript::too_much, data);
+    extra.extra = 10;
+    PeerScript digits = script(PeerScript::good, data);
+    digits.announce = "99999999999999999999";
+    PeerScript empty = script(PeerScript::good);
+    empty.announce = "0";
+    PeerScript zero_then_data = script(PeerScript::too_much);
+    zero_then_data.extra = 5;
+    Case cases[] = {
+        {"size 0, then close", empty, error_conn_closed, "[1] Disconnected !", ""},
+        {"size 0, then data", zero_then_data, error_too_much, "too many bytes received !", ""},
+        {"not found", text, error_not_found, "[1] Bad response from remote: \"FILE NOT SHARED\"",
+         ""},
+        {"no ack", script(PeerScript::no_ack), error_no_ack,
+         "[1] Unknown response from remote \"0\" !", ""},
+        {"early close", early, error_incomplete, "incomplete !", data.substr(0, 1200)},
+        {"too much", extra, error_too_much, "too many bytes received !", data},
+        {"twenty digits", digits, error_not_found, "[1] Bad response from remote: \"99999999999999",
+         ""},
+    };
+    for (Case& c : cases) {
+        PeerRig f;
+        ScriptedPeer peer(c.script);
+        f.start(peer, 3000);
+        ASSERT_TRUE(f.drive_until_done()) << c.name;
+        EXPECT_EQ(f.row().error, c.error) << c.name;
+        EXPECT_TRUE(f.view.has_line(c.line)) << c.name;
+        EXPECT_EQ(read_file(f.path()), c.file) << c.name;
+        EXPECT_EQ(f.row().received, (long long)c.file.size()) << c.name;
+        EXPECT_EQ(f.row().socket, 0) << c.name;
+    }
+}
+
+TEST_F(PeerFixture, IncompleteDownloadResumesByItselfAndFinishes) {
+    std::string data = some_bytes(4000);
+    app.settings.auto_resume = 1;
+    {
+        PeerScript s = script(PeerScript::closes_early, data);
+        s.stop_after = 1500;
+        ScriptedPeer early(s);
+        start(early, 4000);
+        for (int i = 0; i < 5000 && row().error != error_incomplete && row().offset == 0; ++i) {
+            run_transfers(app, true);
+            ::usleep(500);
+        }
+    }
+    EXPECT_TRUE(view.has_line("[1] File " + path() + " incomplete !"));
+    EXPECT_EQ(sounds, std::vector<int>{2});
+    EXPECT_EQ(row().state, transfer_pending);
+    EXPECT_EQ(row().offset, 1500);
+
+    ScriptedPeer rest(script(PeerScript::good, data, 1500));
+    clock.advance(16);
+    server.frames();
+    run_transfers(app, true);
+    auto frames = server.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().type, 203);
+    transfer_download_ack(app, tokenize("alice 16777343 " + std::to_string(rest.port()) +
+                                        " \"music\\Song.mp3\" md5 8"));
+    ASSERT_TRUE(drive_until_done());
+    EXPECT_EQ(row().error, 0);
+    EXPECT_EQ(read_file(path()), data);
+}
+
+TEST_F(PeerFixture, TimeOutsFollowTheClock) {
+    ScriptedPeer peer(script(PeerScript::silent));
+    start(peer, 100);
+    for (int i = 0; i < 2000 && row().state != transfer_requesting; ++i) {
+        run_transfers(app, true);
+        ::usleep(500);
+    }
+    ASSERT_EQ(row().state, transfer_requesting);
+    clock.advance(60);
+    run_transfers(app, true);
+    EXPECT_EQ(row().state, transfer_requesting);
+    clock.advance(1);
+    run_transfers(app, true);
+    EXPECT_EQ(row().error, error_req_timeout);
+    EXPECT_TRUE(view.has_line("[1] Request timeout !"));
+
+    // No data for 180 s while downloading.
+    TransferRecord& t = row();
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    t.socket = pair[0];
+    t.state = transfer_downloading;
+    t.error = 0;
+    t.expected_size = 100;
+    t.last_data_time = clock.now();
+    t.file = std::fopen(path().c_str(), "wb");
+    clock.advance(180);
+    run_transfers(app, true);
+    EXPECT_EQ(t.state, transfer_downloading);
+    clock.advance(1);
+    run_transfers(app, true);
+    EXPECT_EQ(t.error, error_trans_timeout);
+    EXPECT_TRUE(view.has_line("[1] Transfer timeout !"));
+    ::close(pair[1]);
+}
+
+TEST_F(PeerFixture, UnreachablePeerAndFirewalledPeer) {
+    int port;
+    {
+        ScriptedPeer gone(script(PeerScript::silent));
+        port = gone.port();
+    }
+    auto r = std::make_unique<SearchResult>();
+    r->filename = "music\\Song.mp3";
+    r->size = 10;
+    r->user = "alice";
+    app.search.results.push_back(std::move(r));
+    request_download(app, DownloadSource::search, 0);
+    transfer_download_ack(
+        app, tokenize("alice 16777343 " + std::to_string(port) + " \"music\\Song.mp3\" md5 8"));
+    ASSERT_TRUE(drive_until_done());
+    EXPECT_EQ(row().error, error_conn_closed);
+    EXPECT_TRUE(view.has_line("[1] Connection refused !"));
+
+    // Port 0 or a broken address never opens a socket.
+    retry_transfer(app, 0);
+    transfer_download_ack(app, tokenize("alice x 70000 \"music\\Song.mp3\" md5 8"));
+    EXPECT_EQ(row().error, error_firewalled);
+    retry_transfer(app, 0);
+    transfer_download_ack(app, tokenize("alice 0 6699 \"music\\Song.mp3\" md5 8"));
+    run_transfers(app, true);
+    EXPECT_EQ(row().error, error_conn);
+}
+
+namespace {
+
+// A window whose user deletes rows while the pump lets events through: first another row
+// (the running one moves up a slot), then the running one itself.
+class DeletingView : public RecordingView {
+  public:
+    App* app = nullptr;
+    void process_events() override {
+        RecordingView::process_events();
+        if (!app || deleted == 2) return;
+        if (deleted == 1) moved_state = app->transfers.slots.at(0)->state;
+        app->transfers.selected = 0;
+        transfer_delete(*app);
+        ++deleted;
+    }
+    int deleted = 0;
+    int moved_state = 0;
+};
+
+} // namespace
+
+TEST(PeerEvents, RowsDeletedWhileEventsRunAreFollowed) {
+    TempDir home;
+    DeletingView view;
+    ManualClock clock;
+    App app(view, clock);
+    app.home_dir = home.str();
+    std::string in = home.str() + "/";
+    set_field(app.settings.incoming_path, in);
+    ServerEnd server;
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = server.client_socket();
+    PeerScript s;
+    s.generated = 4'000'000; // many full buffers
+    ScriptedPeer peer(s);
+    for (const char* name : {"other.bin", "big.bin"}) {
+        auto r = std::make_unique<SearchResult>();
+        r->filename = name;
+        r->size = 4'000'000;
+        r->user = "alice";
+        app.search.results.push_back(std::move(r));
+        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+    }
+    app.transfers.slots[0]->state = transfer_done;
+    transfer_download_ack(
+        app, tokenize("alice 16777343 " + std::to_string(peer.port()) + " \"big.bin\" md5 8"));
+    view.app = &app;
+    for (int i = 0; i < 5000 && view.deleted < 2; ++i) {
+        run_transfers(app, true);
+        ::usleep(500);
+    }
+    ASSERT_EQ(view.deleted, 2);
+    EXPECT_EQ(view.moved_state, transfer_downloading);
+    EXPECT_TRUE(app.transfers.slots.empty());
+    EXPECT_TRUE(view.lists["ls_transfer_in"].empty());
+    EXPECT_TRUE(view.has_line("[2] Transfer aborted !"));
+    EXPECT_NE(::access((in + "big.bin").c_str(), F_OK), 0);
+    run_transfers(app, true);
+}
+
+TEST_F(PeerFixture, UnfinishedRowSurvivesSaveAndLoadThenResumes) {
+    std::string data = some_bytes(9000);
+    app.settings.autoload_transfers = 1;
+    {
+        PeerScript s = script(PeerScript::closes_early, data);
+        s.stop_after = 4000;
+        ScriptedPeer early(s);
+        start(early, 9000);
+        ASSERT_TRUE(drive_until_done());
+    }
+    ASSERT_EQ(row().error, error_incomplete);
+    save_transfer_list(app);
+
+    PeerRig next;
+    next.app.home_dir = home.str();
+    set_field(next.app.settings.incoming_path, in);
+    next.app.settings.autoload_transfers = 1;
+    ASSERT_EQ(load_transfer_list(next.app), 0);
+    ASSERT_EQ(next.app.transfers.slots.size(), 1u);
+    EXPECT_EQ(next.row().offset, 4000);
+    ScriptedPeer rest(script(PeerScript::good, data, 4000));
+    run_transfers(next.app, true);
+    transfer_download_ack(next.app, tokenize("alice 16777343 " + std::to_string(rest.port()) +
+                                             " \"music\\Song.mp3\" md5 8"));
+    ASSERT_TRUE(next.drive_until_done());
+    EXPECT_EQ(next.row().error, 0);
+    EXPECT_FALSE(rest.offset_refused());
+    EXPECT_EQ(read_file(path()), data);
+}
