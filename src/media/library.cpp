@@ -173,6 +173,7 @@ void library_scan_handler(App& app, bool from_button) {
     std::string path = view.text("tx_library_path");
     if (path.empty()) return;
     path = from_display_charset(app, path);
+    if (path.empty()) return;
     if (path.back() != '/') path += '/';
     if (path[0] != '/') {
         view.message_box("wn_base", "Your path must be absolute ( start with a / ) !");

@@ -44,7 +44,7 @@ struct LibraryTest : testing::Test {
     ScanView view;
     ManualClock clock;
     App app{view, clock};
-    FrameSpec spec{1, 3, 128, 44100, 'J'};
+    FrameShape shape{1, 3, 128, 44100, 'J'};
 
     LibraryTest() {
         app.home_dir = home.str();
@@ -57,7 +57,7 @@ struct LibraryTest : testing::Test {
     std::string song(const std::string& rel, int frames = 1000) {
         fs::path p = music.path / rel;
         fs::create_directories(p.parent_path());
-        write_bytes(p.string(), mpeg_frames(spec, frames));
+        write_bytes(p.string(), mpeg_frames(shape, frames));
         return p.string();
     }
     void text_file(const std::string& rel, const std::string& text) {
@@ -137,7 +137,7 @@ TEST_F(LibraryTest, SortingIgnoresCaseAndKeepsArrivalOrderOfEqualTexts) {
 TEST_F(LibraryTest, PlayListsInsideTheLibraryCountTheirOutsideFilesOnly) {
     TempDir outside;
     std::string far = outside.str() + "/far.mp3";
-    write_bytes(far, mpeg_frames(spec, 1000));
+    write_bytes(far, mpeg_frames(shape, 1000));
     song("in.mp3");
     text_file("list.m3u", "# comment\nin.mp3\n" + far + "\nmissing.mp3\n\n");
     text_file("dead.M3U", "missing.mp3\n");
@@ -188,7 +188,7 @@ TEST_F(LibraryTest, StopEndsTheScanWithThePartialTreeAndItsTotals) {
 }
 
 TEST_F(LibraryTest, TheNodeTableStopsAtItsCapacity) {
-    std::string frame = mpeg_frame(spec);
+    std::string frame = mpeg_frame(shape);
     for (int d = 0; d < 11; ++d) {
         fs::create_directories(music.path / std::to_string(d));
         for (int i = 0; i < 1000; ++i)
@@ -274,7 +274,7 @@ TEST_F(LibraryTest, RenameKeepsThePlaceAndNeverOverwrites) {
     rename_to("c.mp3", 1); // cancelled
     rename_to("");         // empty
     EXPECT_TRUE(fs::exists(a));
-    EXPECT_EQ(read_bytes(b), mpeg_frames(spec, 1000));
+    EXPECT_EQ(read_bytes(b), mpeg_frames(shape, 1000));
     rename_to("z.mp3");
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(fs::exists(music.path / "z.mp3"));

@@ -56,7 +56,7 @@ std::string padded(std::string bytes, std::size_t size) {
 
 TEST(MpgReader, HeaderTablesAcrossVersionsLayersAndModes) {
     struct Case {
-        FrameSpec spec;
+        FrameShape shape;
         int version, mpeg25, frame_size;
     };
     const Case cases[] = {
@@ -68,16 +68,16 @@ TEST(MpgReader, HeaderTablesAcrossVersionsLayersAndModes) {
         {{25, 3, 8, 8000, 'J'}, 2, 2, 72},          {{25, 2, 160, 8000, 'S', true}, 2, 2, 2881},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.spec.version << "L" << c.spec.layer << " "
-                                        << c.spec.bitrate << " " << c.spec.sample_rate);
-        Read r = read_first(mpeg_frames(c.spec, 3));
+        SCOPED_TRACE(testing::Message() << c.shape.version << "L" << c.shape.layer << " "
+                                        << c.shape.bitrate << " " << c.shape.sample_rate);
+        Read r = read_first(mpeg_frames(c.shape, 3));
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.info.version, c.version);
         EXPECT_EQ(r.info.mpeg25, c.mpeg25);
-        EXPECT_EQ(r.info.layer, c.spec.layer);
-        EXPECT_EQ(r.info.bitrate, c.spec.bitrate);
-        EXPECT_EQ(r.info.frequency, c.spec.sample_rate);
-        EXPECT_EQ(r.info.mode, c.spec.mode);
+        EXPECT_EQ(r.info.layer, c.shape.layer);
+        EXPECT_EQ(r.info.bitrate, c.shape.bitrate);
+        EXPECT_EQ(r.info.frequency, c.shape.sample_rate);
+        EXPECT_EQ(r.info.mode, c.shape.mode);
         EXPECT_EQ(r.info.frame_size, c.frame_size);
         EXPECT_EQ(r.info.changed, 1);
         EXPECT_EQ(r.info.vbr, 0);
@@ -86,15 +86,15 @@ TEST(MpgReader, HeaderTablesAcrossVersionsLayersAndModes) {
 }
 
 TEST(MpgReader, ConstantBitRateLengthFromFileSize) {
-    FrameSpec spec{1, 3, 128, 44100, 'J'};
-    Read r = read_first(padded(mpeg_frames(spec, 4), 4000417));
+    FrameShape shape{1, 3, 128, 44100, 'J'};
+    Read r = read_first(padded(mpeg_frames(shape, 4), 4000417));
     EXPECT_EQ(r.info.length_ms, 250026);
     EXPECT_EQ(r.info.frame_size, 417);
     EXPECT_EQ(r.info.data_start, 0);
     EXPECT_EQ(r.info.position_ms, 0);
 
     // Nothing supplied: no length.
-    Read unknown = read_first(mpeg_frames(spec, 2), 0);
+    Read unknown = read_first(mpeg_frames(shape, 2), 0);
     EXPECT_EQ(unknown.result, 0);
     EXPECT_EQ(unknown.info.length_ms, 0);
 }
@@ -115,9 +115,9 @@ TEST(MpgReader, LengthsPastTheThirtyTwoBitRangeStayRight) {
 }
 
 TEST(MpgReader, XingHeaderGivesLengthAndAverageRate) {
-    FrameSpec spec{1, 3, 128, 44100, 'J'};
+    FrameShape shape{1, 3, 128, 44100, 'J'};
     std::string bytes =
-        padded(xing_frame(spec, 0xF, 1000, 418000, 60) + mpeg_frames(spec, 3), 418000);
+        padded(xing_frame(shape, 0xF, 1000, 418000, 60) + mpeg_frames(shape, 3), 418000);
     Read r = read_first(bytes);
     EXPECT_EQ(r.info.vbr, 1);
     EXPECT_EQ(r.info.length_ms, 26122);
@@ -129,7 +129,7 @@ TEST(MpgReader, XingHeaderGivesLengthAndAverageRate) {
     EXPECT_EQ(shown_bitrate(r.info), r.info.vbr_bitrate);
 
     // Mono MPEG-2 puts the header 9 bytes into the payload, after a CRC here.
-    FrameSpec lsf{2, 3, 64, 22050, 'M', false, true};
+    FrameShape lsf{2, 3, 64, 22050, 'M', false, true};
     Read mono = read_first(padded(xing_frame(lsf, 1, 500), 100000));
     EXPECT_EQ(mono.info.vbr, 1);
     EXPECT_EQ(mono.info.payload, 6);
@@ -137,9 +137,9 @@ TEST(MpgReader, XingHeaderGivesLengthAndAverageRate) {
 }
 
 TEST(MpgReader, XingWithoutFrameCountGivesNoLengthAndNoDivision) {
-    FrameSpec spec{1, 3, 128, 44100, 'J'};
+    FrameShape shape{1, 3, 128, 44100, 'J'};
     for (std::uint32_t flags : {0u, 2u, 1u}) {
-        Read r = read_first(padded(xing_frame(spec, flags, 0, 1234), 50000));
+        Read r = read_first(padded(xing_frame(shape, flags, 0, 1234), 50000));
         EXPECT_EQ(r.info.vbr, 1) << flags;
         EXPECT_EQ(r.info.length_ms, 0) << flags;
         EXPECT_EQ(r.info.vbr_bitrate, 0) << flags;
@@ -147,8 +147,8 @@ TEST(MpgReader, XingWithoutFrameCountGivesNoLengthAndNoDivision) {
 }
 
 TEST(MpgReader, SkipsJunkAndFalseSyncs) {
-    FrameSpec spec{1, 3, 128, 44100, 'S'};
-    std::string frame = mpeg_frames(spec, 2);
+    FrameShape shape{1, 3, 128, 44100, 'S'};
+    std::string frame = mpeg_frames(shape, 2);
     struct Case {
         const char* name;
         std::string prefix;
@@ -209,8 +209,8 @@ TEST(MpgReader, FramesAfterAnId3v2TagCountFromTheFrame) {
 }
 
 TEST(MpgReader, CrcIsReadWhenProtected) {
-    FrameSpec spec{1, 2, 192, 48000, 'J', false, true};
-    std::string frame = mpeg_frame(spec);
+    FrameShape shape{1, 2, 192, 48000, 'J', false, true};
+    std::string frame = mpeg_frame(shape);
     frame[4] = '\x12', frame[5] = '\x34';
     Read r = read_first(frame);
     EXPECT_EQ(r.info.protection, 0);
@@ -371,12 +371,12 @@ TEST(MpgReader, ModeWords) {
 }
 
 TEST(MpgReader, FirstFrameStepsOverALeadingTag) {
-    FrameSpec spec{1, 3, 128, 44100, 'J'};
+    FrameShape shape{1, 3, 128, 44100, 'J'};
     // A UTF-16 mark (FF FE) inside the tag looks like a header to a byte scan.
     std::string tag = std::string("ID3\x03\x00\x00", 6) + synchsafe(20) + "TIT2" + be32(10) +
                       std::string(2, '\0') +
                       std::string("\x01\xFF\xFE\x41\x00\x90\x00\x00\x00\x00", 10);
-    std::string bytes = tag + mpeg_frames(spec, 3);
+    std::string bytes = tag + mpeg_frames(shape, 3);
     Read plain = read_first(bytes);
     EXPECT_EQ(plain.info.frame_offset, 21); // the false header at the mark
     TempDir dir;
@@ -391,8 +391,8 @@ TEST(MpgReader, FirstFrameStepsOverALeadingTag) {
     lying.replace(6, 4, synchsafe(1 << 20)); // claims more than the file holds
     const Case cases[] = {
         {"tag stepped over", bytes, std::int64_t(tag.size())},
-        {"no tag", mpeg_frames(spec, 2), 0},
-        {"oversized tag scanned", lying + mpeg_frames(spec, 3), 21},
+        {"no tag", mpeg_frames(shape, 2), 0},
+        {"oversized tag scanned", lying + mpeg_frames(shape, 3), 21},
     };
     for (const Case& c : cases) {
         write_bytes(path, c.bytes);

@@ -74,14 +74,14 @@ const int lsf_rates[3][15] = {
     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
 };
 
-int rate_index(const FrameSpec& s) {
+int rate_index(const FrameShape& s) {
     const int* table = s.version == 1 ? mpeg1_rates[s.layer - 1] : lsf_rates[s.layer - 1];
     for (int i = 1; i < 15; ++i)
         if (table[i] == s.bitrate) return i;
     throw std::invalid_argument("no such bit rate");
 }
 
-int freq_index(const FrameSpec& s) {
+int freq_index(const FrameShape& s) {
     static const int rates[3][3] = {
         {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
     int row = s.version == 1 ? 0 : s.version == 2 ? 1 : 2;
@@ -92,7 +92,7 @@ int freq_index(const FrameSpec& s) {
 
 } // namespace
 
-std::string mpeg_header(const FrameSpec& s) {
+std::string mpeg_header(const FrameShape& s) {
     unsigned char b[4];
     int version_bits = s.version == 1 ? 3 : s.version == 2 ? 2 : 0;
     int layer_bits = 4 - s.layer;
@@ -105,19 +105,19 @@ std::string mpeg_header(const FrameSpec& s) {
     return std::string(reinterpret_cast<char*>(b), 4);
 }
 
-int mpeg_frame_size(const FrameSpec& s) {
+int mpeg_frame_size(const FrameShape& s) {
     int coefficient = s.layer == 1 ? 48 : (s.layer == 3 && s.version != 1) ? 72 : 144;
     int size = coefficient * 1000 * s.bitrate / s.sample_rate;
     return size + (s.padding ? (s.layer == 1 ? 4 : 1) : 0);
 }
 
-std::string mpeg_frame(const FrameSpec& s) {
+std::string mpeg_frame(const FrameShape& s) {
     std::string f = mpeg_header(s);
     f.resize(mpeg_frame_size(s), '\0');
     return f;
 }
 
-std::string mpeg_frames(const FrameSpec& s, int n) {
+std::string mpeg_frames(const FrameShape& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i)
         out += mpeg_frame(s);
@@ -138,7 +138,7 @@ std::string synchsafe(std::uint32_t v) {
     return out;
 }
 
-std::string xing_frame(const FrameSpec& s, std::uint32_t flags, std::uint32_t frames,
+std::string xing_frame(const FrameShape& s, std::uint32_t flags, std::uint32_t frames,
                        std::uint32_t bytes, std::uint32_t scale) {
     std::string f = mpeg_frame(s);
     std::size_t side = s.version == 1 ? (s.mode == 'M' ? 17 : 32) : (s.mode == 'M' ? 9 : 17);

@@ -29,7 +29,7 @@ int run_program(const std::vector<std::string>& argv);
 
 // ---- byte images ----
 // version: 1 (MPEG-1), 2 (MPEG-2) or 25 (MPEG-2.5). mode: 'S', 'J', 'D' or 'M'.
-struct FrameSpec {
+struct FrameShape {
     int version = 1;
     int layer = 3;
     int bitrate = 128;
@@ -38,15 +38,15 @@ struct FrameSpec {
     bool padding = false;
     bool crc = false;
 };
-std::string mpeg_header(const FrameSpec& spec); // the 4 header bytes
-int mpeg_frame_size(const FrameSpec& spec);     // bytes, padding included
-std::string mpeg_frame(const FrameSpec& spec);  // header + zero-filled body
+std::string mpeg_header(const FrameShape& shape); // the 4 header bytes
+int mpeg_frame_size(const FrameShape& shape);     // bytes, padding included
+std::string mpeg_frame(const FrameShape& shape);  // header + zero-filled body
 // A first frame holding a Xing header; fields are written when their flag bit is set
 // (1 frames, 2 bytes, 4 table of contents, 8 scale).
-std::string xing_frame(const FrameSpec& spec, std::uint32_t flags, std::uint32_t frames,
+std::string xing_frame(const FrameShape& shape, std::uint32_t flags, std::uint32_t frames,
                        std::uint32_t bytes = 0, std::uint32_t scale = 0);
 // n frames in a row.
-std::string mpeg_frames(const FrameSpec& spec, int n);
+std::string mpeg_frames(const FrameShape& shape, int n);
 // 128-byte ID3v1 tag; fields are padded with pad to 30 bytes.
 std::string id3v1_tag(const std::string& title, const std::string& artist,
                       const std::string& album = "", char pad = ' ');
