@@ -218,7 +218,7 @@ def wn_base():
                            prop("value", "<number>0</number>"), prop("textVisible", "<bool>false</bool>"),
                            prop("maximumSize", size(16777215, 14))), spacing=2)
     fields = f'<layout class="QGridLayout" name="{uid("layout")}">' + "".join(
-        f'<item row="{r}" column="0">{label(t)}</item><item row="{r}" column="1">{line(n, 306, True)}</item>'
+        f'<item row="{r}" column="0">{label(t)}</item><item row="{r}" column="1">{line(n, 250, True)}</item>'
         for r, (t, n) in enumerate([("File:", "tx_player_file"), ("Artist:", "tx_player_artist"),
                                     ("Title:", "tx_player_title")])) + "</layout>"
     times = vbox(label("", "lb_player_pnum", mono), label("", "lb_player_ptime", mono),
