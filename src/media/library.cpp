@@ -13,6 +13,7 @@
 #include "media/media_rows.h"
 #include "media/mpg_reader.h"
 #include "media/playlist_file.h"
+#include "media/regular_file.h"
 
 namespace quavern {
 
@@ -32,15 +33,6 @@ bool is_m3u_name(const char* name) {
 
 bool table_full(const App& app) {
     return app.library.nodes.size() >= LibraryState::capacity;
-}
-
-std::FILE* open_regular(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    std::FILE* f = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = fdopen(fd, "rb"))) close(fd);
-    return f;
 }
 
 void forget_node(App& app, LibraryNode* node) {

@@ -9,6 +9,7 @@
 #include "core/app.h"
 #include "media/mpg_reader.h"
 #include "media/playlist_file.h"
+#include "media/regular_file.h"
 
 namespace quavern {
 
@@ -17,17 +18,6 @@ namespace {
 constexpr std::size_t append_line_max = 999;
 constexpr std::size_t load_line_max = 1023;
 constexpr std::size_t joined_path_max = 1023;
-
-// Opens a regular file for reading; FIFOs and devices are refused so a list naming one
-// cannot hang the program.
-std::FILE* open_regular(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    std::FILE* f = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = fdopen(fd, "rb"))) close(fd);
-    return f;
-}
 
 struct ListFile {
     std::FILE* f;
