@@ -60,15 +60,16 @@ int add_playlist_file(App& app, const std::string& path) {
     return int(list.entries.size()) - 1;
 }
 
-int append_playlist_file(App& app, const std::string& path) {
-    bool qpl = is_qpl_name(path);
-    ListFile in{open_regular(path)};
-    if (!in.f) return -1;
-    int added = 0;
+namespace {
+
+// Calls add(song) for every song a list file names (a .qpl line's path, a .m3u line as
+// written), skipping over-long and empty lines, while the play list has room.
+template <class Add>
+void for_each_listed_song(App& app, std::FILE* in, bool qpl, std::size_t line_max, Add add) {
     std::string line;
     LineRead r;
     while (app.playlist.entries.size() < PlaylistState::capacity &&
-           (r = read_list_line(in.f, line, append_line_max)) != LineRead::end) {
+           (r = read_list_line(in, line, line_max)) != LineRead::end) {
         if (r == LineRead::too_long) continue;
         std::string song = line;
         if (qpl) {
@@ -76,9 +77,19 @@ int append_playlist_file(App& app, const std::string& path) {
             if (!p) continue;
             song = *p;
         }
-        if (song.empty()) continue;
-        if (add_playlist_file(app, song) >= 0) ++added;
+        if (!song.empty()) add(std::move(song));
     }
+}
+
+} // namespace
+
+int append_playlist_file(App& app, const std::string& path) {
+    ListFile in{open_regular(path)};
+    if (!in.f) return -1;
+    int added = 0;
+    for_each_listed_song(app, in.f, is_qpl_name(path), append_line_max, [&](std::string song) {
+        if (add_playlist_file(app, song) >= 0) ++added;
+    });
     return added;
 }
 
@@ -91,24 +102,13 @@ int load_playlist_file(App& app, const std::string& path) {
     if (!in.f) return -1;
 
     app.playlist.entries.clear();
-    std::string line;
-    LineRead r;
-    while (app.playlist.entries.size() < PlaylistState::capacity &&
-           (r = read_list_line(in.f, line, load_line_max)) != LineRead::end) {
-        if (r == LineRead::too_long) continue;
-        std::string song = line;
-        if (qpl) {
-            auto p = qpl_path(line);
-            if (!p) continue;
-            song = *p;
-        }
-        if (song.empty()) continue;
+    for_each_listed_song(app, in.f, qpl, load_line_max, [&](std::string song) {
         if (song[0] != '/') {
             song = prefix + song;
-            if (song.size() > joined_path_max) continue;
+            if (song.size() > joined_path_max) return;
         }
         add_playlist_file(app, song);
-    }
+    });
     app.playlist.current = 0;
     refresh_playlist_view(app);
     return 0;
