@@ -15,17 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A UI event with the fields the handlers read.
-UiEvent ev(const std::string& widget, UiEvent::Kind kind = UiEvent::Click, int row = -1,
-           int button = 1, int clicks = 1) {
-    UiEvent e;
-    e.widget = widget, e.kind = kind, e.row = row, e.button = button, e.clicks = clicks;
-    return e;
-}
-
 // Tree gestures name the item by its id in value; row is only the visible place.
 UiEvent tree_gesture(int item, int button, int clicks) {
-    UiEvent e = ev("tr_library", UiEvent::Gesture, -1, button, clicks);
+    UiEvent e = ui_event("tr_library", UiEvent::Gesture, -1, button, clicks);
     e.value = item;
     return e;
 }
@@ -67,7 +59,7 @@ struct LibraryTest : testing::Test {
     }
     void scan(const std::string& path) {
         view.texts["tx_library_path"] = path;
-        handle_event(app, ev("bt_library_scan"));
+        handle_event(app, ui_event("bt_library_scan"));
     }
     const TreeItem* item_named(const std::string& prefix) {
         for (auto& i : view.trees["tr_library"])
@@ -95,7 +87,7 @@ TEST_F(LibraryTest, RefusesRelativeAndMissingPathsAndKeepsTheTree) {
                               {"wn_base", "Your path doesn't exist !"}}));
     EXPECT_EQ(names(), std::vector<std::string>{"a.mp3"});
     view.texts["tx_library_path"] = "";
-    handle_event(app, ev("tx_library_path", UiEvent::Activate));
+    handle_event(app, ui_event("tx_library_path", UiEvent::Activate));
     EXPECT_EQ(view.boxes.size(), 2u);
 }
 
@@ -172,8 +164,8 @@ TEST_F(LibraryTest, StopEndsTheScanWithThePartialTreeAndItsTotals) {
     view.on_events = [&] {
         EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
         // Enter in the path field is ignored while scanning; the button stops.
-        if (++events == 10) handle_event(app, ev("tx_library_path", UiEvent::Activate));
-        if (events == 20) handle_event(app, ev("bt_library_scan"));
+        if (++events == 10) handle_event(app, ui_event("tx_library_path", UiEvent::Activate));
+        if (events == 20) handle_event(app, ui_event("bt_library_scan"));
     };
     scan(music.str());
     std::size_t found = app.library.nodes.size();
@@ -231,7 +223,7 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
                    Case{listed, true, false, false}, Case{-1, false, false, false}}) {
         handle_event(app, tree_gesture(c.item, 2, 1));
         EXPECT_EQ(view.popups.back(), "mn_library");
-        handle_event(app, ev("mn_library", UiEvent::MenuOpen));
+        handle_event(app, ui_event("mn_library", UiEvent::MenuOpen));
         EXPECT_EQ(view.enabled["mn_library_play"], c.play) << c.item;
         EXPECT_EQ(view.enabled["mn_library_playlist"], c.play) << c.item;
         EXPECT_EQ(view.enabled["mn_library_fm"], c.fm) << c.item;
@@ -247,9 +239,9 @@ TEST_F(LibraryTest, GesturesAndMenuState) {
     EXPECT_EQ(app.playlist.entries[0]->path, music.str() + "/a/one.mp3");
     EXPECT_EQ(app.playlist.current, 1);
     handle_event(app, tree_gesture(song_item, 2, 1));
-    handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
+    handle_event(app, ui_event("mn_library_playlist", UiEvent::Menu));
     handle_event(app, tree_gesture(list->id, 2, 1));
-    handle_event(app, ev("mn_library_playlist", UiEvent::Menu));
+    handle_event(app, ui_event("mn_library_playlist", UiEvent::Menu));
     // Appending keeps the list's relative line relative to the working directory.
     EXPECT_EQ(app.playlist.entries.size(), 2u);
     EXPECT_EQ(view.lists["ls_player"].size(), 2u);
@@ -267,7 +259,7 @@ TEST_F(LibraryTest, RenameKeepsThePlaceAndNeverOverwrites) {
     auto rename_to = [&](const std::string& answer, int button = 0) {
         handle_event(app, tree_gesture(item, 2, 1));
         view.ask_answers = {{button, answer}};
-        handle_event(app, ev("mn_library_rename", UiEvent::Menu));
+        handle_event(app, ui_event("mn_library_rename", UiEvent::Menu));
     };
     rename_to("b.mp3");    // taken
     rename_to("../x.mp3"); // not a name
@@ -292,7 +284,7 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
     int item = item_named("a.mp3")->id;
     handle_event(app, tree_gesture(item, 2, 1));
     view.ask_answers = {{0, ""}};
-    handle_event(app, ev("mn_library_delete", UiEvent::Menu));
+    handle_event(app, ui_event("mn_library_delete", UiEvent::Menu));
     EXPECT_TRUE(fs::exists(a));
     EXPECT_EQ(view.asks.back().title, "Delete");
     EXPECT_EQ(view.asks.back().message, "Do you really want to delete:");
@@ -300,7 +292,7 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
     EXPECT_EQ(view.asks.back().button2, "Delete");
 
     view.ask_answers = {{1, ""}};
-    handle_event(app, ev("mn_library_delete", UiEvent::Menu));
+    handle_event(app, ui_event("mn_library_delete", UiEvent::Menu));
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(names(), std::vector<std::string>{"b.mp3"});
     EXPECT_EQ(app.library.nodes.size(), 1u);

@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A UI event with the fields the handlers read.
-UiEvent ev(const std::string& widget, UiEvent::Kind kind = UiEvent::Click, int row = -1,
-           int button = 1, int clicks = 1) {
-    UiEvent e;
-    e.widget = widget, e.kind = kind, e.row = row, e.button = button, e.clicks = clicks;
-    return e;
-}
-
 struct PlaylistTest : AppFixture, testing::Test {
     PlaylistTest() {
         register_playlist_handlers(app);
@@ -181,16 +173,16 @@ TEST_F(PlaylistTest, ButtonsUseTheFileSelector) {
     std::string list = list_file("l.m3u", a + "\n" + a + "\n");
     view.file_answers = {a, list, "x", music.str() + "/notes.txt"};
     for (int i = 0; i < 4; ++i)
-        handle_event(app, ev("bt_player_add"));
+        handle_event(app, ui_event("bt_player_add"));
     EXPECT_EQ(app.playlist.entries.size(), 3u);
     EXPECT_EQ(view.lists["ls_player"].size(), 3u);
 
     view.file_answers = {music.str() + "/mylist"};
-    handle_event(app, ev("bt_player_save"));
+    handle_event(app, ui_event("bt_player_save"));
     EXPECT_EQ(read_bytes(music.str() + "/mylist.m3u"), a + "\n" + a + "\n" + a + "\n");
 
     view.file_answers = {list};
-    handle_event(app, ev("bt_player_load"));
+    handle_event(app, ui_event("bt_player_load"));
     EXPECT_EQ(app.playlist.entries.size(), 2u);
 }
 
@@ -289,26 +281,27 @@ TEST_F(PlaylistTest, RenumberMovesTheRowAndTheCurrentTrack) {
 
 TEST_F(PlaylistTest, GesturesAndMenuState) {
     numbered(3, 0, -1);
-    handle_event(app, ev("ls_player", UiEvent::Gesture, 2, 2, 1));
+    handle_event(app, ui_event("ls_player", UiEvent::Gesture, 2, 2, 1));
     EXPECT_EQ(app.playlist.selected, 2);
     EXPECT_EQ(view.popups, std::vector<std::string>{"mn_player"});
-    handle_event(app, ev("mn_player", UiEvent::MenuOpen));
+    handle_event(app, ui_event("mn_player", UiEvent::MenuOpen));
     EXPECT_TRUE(view.enabled["mn_player_moveup"]);
     EXPECT_FALSE(view.enabled["mn_player_movedown"]);
     EXPECT_TRUE(view.enabled["mn_player_clear"]);
 
-    handle_event(app, ev("ls_player", UiEvent::Gesture, 7, 2, 1)); // below the last row
+    handle_event(app, ui_event("ls_player", UiEvent::Gesture, 7, 2, 1)); // below the last row
     EXPECT_EQ(app.playlist.selected, -1);
-    handle_event(app, ev("mn_player", UiEvent::MenuOpen));
+    handle_event(app, ui_event("mn_player", UiEvent::MenuOpen));
     EXPECT_FALSE(view.enabled["mn_player_play"]);
     EXPECT_FALSE(view.enabled["mn_player_remove"]);
     EXPECT_TRUE(view.enabled["mn_player_clear"]);
 
-    handle_event(app, ev("ls_player", UiEvent::Gesture, 0, 1, 1)); // plain click: highlight only
+    handle_event(app,
+                 ui_event("ls_player", UiEvent::Gesture, 0, 1, 1)); // plain click: highlight only
     EXPECT_EQ(app.playlist.selected, -1);
-    handle_event(app, ev("ls_player", UiEvent::Gesture, 1, 1, 2));
+    handle_event(app, ui_event("ls_player", UiEvent::Gesture, 1, 1, 2));
     EXPECT_EQ(app.playlist.selected, 1);
     EXPECT_EQ(app.playlist.current, 2); // the double click played row + 1
-    handle_event(app, ev("mn_player_movedown", UiEvent::Menu));
+    handle_event(app, ui_event("mn_player_movedown", UiEvent::Menu));
     EXPECT_EQ(order(), "132");
 }

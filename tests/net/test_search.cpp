@@ -11,16 +11,11 @@ using namespace quavern::test;
 
 namespace {
 
-// A UI event as the window sends it for tr_search.
+// A UI event as the window sends it for tr_search: the visible row, and an item id in value.
 inline UiEvent event(const std::string& widget, UiEvent::Kind kind, int row = -1, int button = 1,
                      int clicks = 1) {
-    UiEvent e;
-    e.widget = widget;
-    e.kind = kind;
-    e.row = row; // trees: the place among the visible rows, and the item id in value
+    UiEvent e = ui_event(widget, kind, row, button, clicks);
     e.value = row < 0 ? 0 : row + 100;
-    e.button = button;
-    e.clicks = clicks;
     return e;
 }
 

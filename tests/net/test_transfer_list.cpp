@@ -16,18 +16,6 @@ using namespace quavern::test;
 
 namespace {
 
-// A UI event as the window sends it.
-inline UiEvent event(const std::string& widget, UiEvent::Kind kind, int row = -1, int button = 1,
-                     int clicks = 1) {
-    UiEvent e;
-    e.widget = widget;
-    e.kind = kind;
-    e.row = row;
-    e.button = button;
-    e.clicks = clicks;
-    return e;
-}
-
 struct ListFixture : ::testing::Test, AppFixture {
     ServerEnd server;
     std::string in;
@@ -58,7 +46,7 @@ struct ListFixture : ::testing::Test, AppFixture {
     std::string last_box() { return view.boxes.empty() ? "" : view.boxes.back().second; }
     void menu(const char* item, int selected) {
         app.transfers.selected = selected;
-        handle_event(app, event(item, UiEvent::Menu));
+        handle_event(app, ui_event(item, UiEvent::Menu));
     }
 };
 
@@ -246,7 +234,7 @@ TEST_F(ListFixture, MenuOperations) {
     app.hooks.play_file_alone = [&](App&, const std::string& path) { played = path; };
     menu("mn_transfer_play", 0); // nothing received yet
     EXPECT_EQ(played, "");
-    handle_event(app, event("ls_transfer_in", UiEvent::Gesture, 1, 1, 2));
+    handle_event(app, ui_event("ls_transfer_in", UiEvent::Gesture, 1, 1, 2));
     EXPECT_EQ(played, in + "b.mp3");
 
     menu("mn_transfer_clears", -1); // slots 3 and 4, one after the other
@@ -271,13 +259,13 @@ TEST_F(ListFixture, MenuOperations) {
 
 TEST_F(ListFixture, MenuStatesFollowSelectionAndConnection) {
     request(offer("a.mp3", 100));
-    handle_event(app, event("ls_transfer_in", UiEvent::Gesture, 0, 2, 1));
+    handle_event(app, ui_event("ls_transfer_in", UiEvent::Gesture, 0, 2, 1));
     EXPECT_EQ(view.popups, std::vector<std::string>{"mn_transfer"});
-    handle_event(app, event("mn_transfer", UiEvent::MenuOpen));
+    handle_event(app, ui_event("mn_transfer", UiEvent::MenuOpen));
     EXPECT_FALSE(view.enabled["mn_transfer_play"]);
     EXPECT_TRUE(view.enabled["mn_transfer_cancel"]);
     app.nap.state = nap_connected;
-    handle_event(app, event("mn_transfer", UiEvent::MenuOpen));
+    handle_event(app, ui_event("mn_transfer", UiEvent::MenuOpen));
     EXPECT_FALSE(view.enabled["mn_transfer_retry"]);
     EXPECT_TRUE(view.enabled["mn_transfer_hotlist"]);
     EXPECT_TRUE(view.enabled["mn_transfer_clears"]);

@@ -18,6 +18,14 @@ struct TempDir {
     std::string str() const { return path.string(); }
 };
 
+// A UI event as the window sends it, with the fields the handlers read.
+inline UiEvent ui_event(const std::string& widget, UiEvent::Kind kind = UiEvent::Click,
+                        int row = -1, int button = 1, int clicks = 1) {
+    UiEvent e;
+    e.widget = widget, e.kind = kind, e.row = row, e.button = button, e.clicks = clicks;
+    return e;
+}
+
 struct AppFixture {
     AppFixture();
     TempDir home;
@@ -26,4 +34,4 @@ struct AppFixture {
     App app{view, clock};
 };
 
-}  // namespace quavern::test
+} // namespace quavern::test
