@@ -22,6 +22,8 @@
 #include "net/commands.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
+#include "net/hotlist.h"
+#include "net/hotlist_file.h"
 #include "net/search.h"
 #include "net/transfers.h"
 
@@ -195,6 +197,7 @@ static void setup_before_show(App& app) {
     view.set_text("tx_library_path", to_display_charset(app, field_text(s.library_path)));
 
     show_information_line(app);
+    load_hotlist(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));
@@ -244,6 +247,7 @@ void main_window_closed(App& app) {
         s.window_size[1] = std::uint16_t(clamp(app.window.h, 0, 65535));
     }
     save_settings(app);
+    save_hotlist(app);
     if (s.autoload_transfers) save_transfer_list(app);
     if (s.autoload_playlist) save_playlist_file(app, default_playlist(app));
     unload_media_plugin(app);
@@ -253,6 +257,7 @@ void main_window_closed(App& app) {
 void register_handlers(App& app) {
     register_connection_handlers(app);
     register_search_handlers(app);
+    register_hotlist_handlers(app);
     register_transfer_handlers(app);
     register_library_handlers(app);
     register_playlist_handlers(app);
