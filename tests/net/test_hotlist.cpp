@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/startup.h"
 #include "core/text.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
@@ -145,6 +146,16 @@ TEST_F(Hotlist, FileFollowsEveryChangeAndGoesWhenEmpty) {
     ::unlink(file().c_str());
     EXPECT_EQ(load_hotlist(app), -1);
     EXPECT_EQ(tree(), std::vector<std::string>{"kept\t"});
+}
+
+TEST(HotlistStartup, ReadAtStartWrittenAtClose) {
+    AppFixture f;
+    std::ofstream(user_file(f.app, "hotlist.txt")) << "zoe 0\nbob 1\n";
+    main_window_setup(f.app, 1);
+    EXPECT_EQ(f.view.tree_children("tr_hotlist"), (std::vector<std::string>{"bob\t", "zoe\t"}));
+    f.app.hotlist.entries[1]->alert = true; // a change not saved yet
+    main_window_closed(f.app);
+    EXPECT_EQ(read_all(user_file(f.app, "hotlist.txt")), "bob 1\nzoe 1\n");
 }
 
 TEST_F(Hotlist, TableStopsAtFiveHundred) {
