@@ -30,25 +30,16 @@ void browse_selected_user(App& app) {
     start_browse(app, true);
 }
 
-void hotlist_gesture(App& app, const UiEvent& e) {
+// A right click picks the row (or none) and opens the menu; a double click picks it and acts.
+void row_gesture(App& app, const UiEvent& e, int& selected, const char* menu,
+                 void (*act)(App&, int)) {
     int row = e.row < 0 ? -1 : e.row;
     if (e.button == 2 && e.clicks == 1) {
-        app.hotlist.selected = row;
-        app.view->popup_menu("mn_hotlist");
+        selected = row;
+        app.view->popup_menu(menu);
     } else if (e.button == 1 && e.clicks == 2) {
-        app.hotlist.selected = row;
-        browse_selected_user(app);
-    }
-}
-
-void browse_gesture(App& app, const UiEvent& e) {
-    int row = e.row < 0 ? -1 : e.row;
-    if (e.button == 2 && e.clicks == 1) {
-        app.hotlist.selected_browse = row;
-        app.view->popup_menu("mn_browse");
-    } else if (e.button == 1 && e.clicks == 2) {
-        app.hotlist.selected_browse = row;
-        request_download(app, DownloadSource::browse, row);
+        selected = row;
+        act(app, row);
     }
 }
 
@@ -129,10 +120,14 @@ void register_hotlist_handlers(App& app) {
     for (int column = 0; column < 5; ++column)
         on(app, headers[column], [column](App& a, const UiEvent&) { set_browse_sort(a, column); });
     on(app, "tr_hotlist", [](App& a, const UiEvent& e) {
-        if (e.kind == UiEvent::Gesture) hotlist_gesture(a, e);
+        if (e.kind != UiEvent::Gesture) return;
+        row_gesture(a, e, a.hotlist.selected, "mn_hotlist",
+                    [](App& app, int) { browse_selected_user(app); });
     });
     on(app, "ls_hotlist", [](App& a, const UiEvent& e) {
-        if (e.kind == UiEvent::Gesture) browse_gesture(a, e);
+        if (e.kind != UiEvent::Gesture) return;
+        row_gesture(a, e, a.hotlist.selected_browse, "mn_browse",
+                    [](App& app, int row) { request_download(app, DownloadSource::browse, row); });
     });
     register_menus(app);
 

@@ -3,8 +3,6 @@
 // freeze the window.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -15,7 +13,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <fstream>
-#include <sstream>
 
 #include "app/pump.h"
 #include "core/text.h"
@@ -151,20 +148,11 @@ TEST_F(HotlistGui, ListsFillSortByEachHeaderAndABrowsedFileDownloads) {
     EXPECT_EQ(frames.back().type, 203);
     EXPECT_EQ(frames.back().payload, "alice \"" + remote + "\"");
     dispatch(204, "alice 16777343 " + std::to_string(peer.port()) + " \"" + remote + "\" md5 8");
-    for (int i = 0; i < 10000 && t.state != transfer_done; ++i) {
-        run_transfers(app, true);
-        QApplication::processEvents();
-        ::usleep(1000);
-    }
-    run_transfers(app, true);
-    QApplication::processEvents();
+    run_transfer_until_done(app, t);
     auto* transfers = window.findChild<QTreeWidget*>("ls_transfer_in");
     ASSERT_EQ(transfers->topLevelItemCount(), 1);
     EXPECT_EQ(transfers->topLevelItem(0)->text(3), "Done");
-    std::ifstream f(in + "Band_-_Track.mp3", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    EXPECT_EQ(s.str(), data);
+    EXPECT_EQ(file_bytes(in + "Band_-_Track.mp3"), data);
 }
 
 // 10,000 files arrive through the real event loop (pump timer and socket notifier); the
