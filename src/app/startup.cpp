@@ -127,7 +127,7 @@ const char* usage_text() {
     return "Quavern 1.0 - Napster client and MP3 jukebox\n"
            "Quavern [options] [song.mp*|playlist.m3u|playlist.qpl]\n"
            "Options:\n"
-           "-s server   Server node or device name\n"
+           "-s display  X display to use (as DISPLAY, e.g. :1)\n"
            "-x x        Initial x position\n"
            "-y y        Initial y position\n"
            "-h h        Initial h dimension\n"
@@ -135,6 +135,8 @@ const char* usage_text() {
            "-S i|m|n    Initial window state: i=iconified, m=maximized, n=normal\n"
            "-R          Repeat\n"
            "-F          Shuffle\n"
+           "--help      Show this text and exit\n"
+           "--version   Show the name and version and exit\n"
            "Examples:\n"
            "quavern -s:1\n"
            "quavern -x10 -y10 -h200 -w300\n";
@@ -218,7 +220,7 @@ static void setup_after_show(App& app) {
     if (is_song(file))
         add_playlist_file(app, file);
     else if (is_playlist(file))
-        append_playlist_file(app, file);
+        load_playlist_file(app, file); // relative lines belong to the list's own folder
     int count = int(app.playlist.entries.size());
     if (count == 0) return;
     app.view->switch_pane(6);
