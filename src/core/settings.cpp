@@ -10,11 +10,8 @@
 
 #include "core/app.h"
 #include "core/charset.h"
+#include "core/install_dirs.h"
 #include "core/text.h"
-
-#ifndef QUAVERN_SOUND_DIR
-#define QUAVERN_SOUND_DIR "/usr/share/quavern/sounds"
-#endif
 
 static_assert(std::endian::native == std::endian::little, "quavern.cfg is little-endian");
 
@@ -89,9 +86,9 @@ void make_default_settings(Settings& s, const std::string& home_dir, std::time_t
     s.server_list_sort = 4;
     set_field(s.server_host, default_server_host);
     set_field(s.charset, default_charset);
+    std::string sounds = sound_dir();
     for (int i = 0; i < 5; ++i)
-        set_field(s.sounds[i],
-                  std::string(QUAVERN_SOUND_DIR) + "/quavern" + std::to_string(i + 1) + ".wav");
+        set_field(s.sounds[i], sounds + "/quavern" + std::to_string(i + 1) + ".wav");
     set_field(s.incoming_path, default_incoming(home_dir));
     set_field(s.outgoing_path, default_outgoing(home_dir));
     set_field(s.library_path, default_library(home_dir));

@@ -78,7 +78,7 @@ def make_collection(user, root):
     for song in user.songs:
         folder = os.path.join(root, user.nick, song.artist, song.album)
         os.makedirs(folder, exist_ok=True)
-        song.path = os.path.join(folder, "%02d - %s.mp3" % (song.track, song.title))
+        song.path = os.path.join(folder, song.remote_name.split("\\")[-1])
         source = song.path[:-4] + ".wav"
         with wave.open(source, "wb") as w:
             w.setnchannels(1)

@@ -6,7 +6,8 @@ prepares a throw-away HOME with an account that connects to it at start, runs Qu
 and stops everything when Quavern exits.
 
     quavern_demo.py --program build/quavern --account-tool build/quavern_demo_account [-- args]
-    quavern_demo.py --serve-only    # network only: prints "port N", runs until stdin closes
+    quavern_demo.py --serve-only    # network only: prints "shared DIR" and "port N", then
+                                    # runs until stdin closes
 """
 
 import argparse
@@ -63,6 +64,7 @@ async def run(args, workdir):
     status = 0
     try:
         if args.serve_only:
+            print("shared %s" % os.path.join(workdir, "shared"), flush=True)
             print("port %d" % port, flush=True)
             try:  # a closed stdin means whoever started us has gone
                 loop.add_reader(sys.stdin, lambda: sys.stdin.readline() or done.set())
