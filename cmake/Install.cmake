@@ -23,6 +23,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 resume, keeps a hot list, and plays MP3 files from a library and a play list.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # Library dependencies (Qt, libmpg123, libasound) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
