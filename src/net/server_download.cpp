@@ -75,6 +75,8 @@ void download_server_list(App& app, const std::string& host, int port) {
 
     if (code < 0) {
         message_box(app, "wn_base", "Unable to download list: %s", exchange_error_text(code));
+        // A server that waits for the headers never answers the bare request.
+        if (code == exchange_timeout) list.long_request = !list.long_request;
     } else if (DirectoryAnswer a = judge_directory_answer(answer); !a.usable) {
         message_box(app, "wn_base", "List temporary unavailable !");
         list.long_request = !list.long_request;

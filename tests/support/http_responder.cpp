@@ -10,6 +10,7 @@
 #include <chrono>
 #include <regex>
 
+#include "core/settings.h"
 #include "support/scripted_server.h"
 
 extern char** environ;
@@ -26,6 +27,19 @@ bool request_complete(const std::string& bytes) {
 }
 
 } // namespace
+
+void WaitingView::wait_for_events(int) {
+    ++waits;
+    if (on_wait)
+        on_wait();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpFixture::HttpFixture() {
+    app.home_dir = home.str();
+    make_user_dirs(app.home_dir);
+}
 
 HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
     : answers_(std::move(answers)) {

@@ -2,13 +2,34 @@
 // HTTP on loopback for the directory download and the update check: a scripted responder
 // for odd answers, and Debian's own Python HTTP server for real ones.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/fixture.h"
+
 namespace quavern::test {
+
+// A view whose waiting steps run the test's own step (moving the clock, serving peers,
+// clicking again); without one, a waiting step sleeps a millisecond.
+class WaitingView : public RecordingView {
+  public:
+    void wait_for_events(int max_ms) override;
+    std::function<void()> on_wait;
+    int waits = 0;
+};
+
+// A fresh App over a WaitingView, with its per-user directories made.
+struct HttpFixture {
+    HttpFixture();
+    TempDir home;
+    WaitingView view;
+    ManualClock clock;
+    App app{view, clock};
+};
 
 // Answers the n-th connection with the n-th answer once its request is in (a bare
 // "GET path\r\n" or a request ending in an empty line), then closes it. An empty optional
