@@ -23,7 +23,9 @@
 #include "net/connection.h"
 #include "net/dispatch.h"
 #include "net/search.h"
+#include "net/server_list.h"
 #include "net/transfers.h"
+#include "net/update_check.h"
 
 namespace quavern {
 
@@ -197,6 +199,7 @@ static void setup_before_show(App& app) {
     view.set_text("tx_library_path", to_display_charset(app, field_text(s.library_path)));
 
     show_information_line(app);
+    start_server_list(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));
@@ -259,6 +262,8 @@ void register_handlers(App& app) {
     register_library_handlers(app);
     register_playlist_handlers(app);
     register_player_handlers(app);
+    register_server_list_handlers(app);
+    register_update_check(app);
 
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };
