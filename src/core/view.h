@@ -116,9 +116,12 @@ class View {
     virtual void set_clipboard(const std::string& text) = 0;
     virtual void process_events() = 0;
 
-    // Socket input notification for the pump.
+    // Socket notification for the pump: input waiting, or room to write (armed only while
+    // something waits to be sent, since a writable socket notifies without end).
     virtual void arm_input(int fd) = 0;
     virtual void disarm_input(int fd) = 0;
+    virtual void arm_output(int) {}
+    virtual void disarm_output(int) {}
 };
 
 } // namespace quavern
