@@ -67,11 +67,6 @@ bool socket_writable(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP));
 }
 
-bool peer_hung_up(int fd) {
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
 int pending_socket_error(int fd) {
     int error = 0;
     socklen_t len = sizeof error;

@@ -32,7 +32,6 @@ int read_available(int fd, std::string& buffer, std::size_t limit);
 int send_available(int fd, std::string& queue);
 
 bool socket_writable(int fd);     // zero wait; a failed connect also counts as writable
-bool peer_hung_up(int fd);        // the peer closed its side (data may still be waiting)
 int pending_socket_error(int fd); // SO_ERROR, cleared by reading it
 void close_socket(int fd);
 
