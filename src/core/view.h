@@ -122,9 +122,12 @@ class View {
         process_events();
     }
 
-    // Socket input notification for the pump.
+    // Socket notification for the pump: input waiting, or room to write (armed only while
+    // something waits to be sent, since a writable socket notifies without end).
     virtual void arm_input(int fd) = 0;
     virtual void disarm_input(int fd) = 0;
+    virtual void arm_output(int) {}
+    virtual void disarm_output(int) {}
 };
 
 } // namespace quavern
