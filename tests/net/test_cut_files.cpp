@@ -75,12 +75,21 @@ TEST(CutFiles, SettingsKeepEveryFieldBeforeTheCut) {
         SETTINGS_FIELD(user_name),     SETTINGS_FIELD(email),       SETTINGS_FIELD(proxy_host),
         SETTINGS_FIELD(incoming_path), SETTINGS_FIELD(player_path),
     };
+    // The file itself, cut in the middle of the strings.
+    write_file(path, whole.substr(0, offsetof(Settings, incoming_path) + 5));
+    load_settings(f.app);
+    EXPECT_STREQ(f.app.settings.proxy_host, "127.0.0.1");
+    EXPECT_EQ(f.app.settings.proxy_port, 1080u);
+    // Every cut, through the same reading of the bytes.
+    make_default_settings(f.app);
+    const Settings defaults = f.app.settings;
+    auto* bytes = reinterpret_cast<const unsigned char*>(whole.data());
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-        write_file(path, whole.substr(0, cut));
-        load_settings(f.app);
+        Settings loaded = defaults;
+        read_settings_bytes(loaded, bytes, cut);
         for (const Field& field : fields) {
             if (cut < sizeof saved.version || field.offset + field.size > cut) continue;
-            const char* got = reinterpret_cast<const char*>(&f.app.settings) + field.offset;
+            const char* got = reinterpret_cast<const char*>(&loaded) + field.offset;
             const char* want = reinterpret_cast<const char*>(&saved) + field.offset;
             ASSERT_EQ(std::memcmp(got, want, field.size), 0) << field.name << ", cut at " << cut;
         }

@@ -1,5 +1,5 @@
 #pragma once
-// A logged-in program asking a scripted peer for one file: the index server is a socket pair
+// A logged-in program asking a scripted peer for one file: the index server is a loopback peer
 // (its frames readable by the test), the incoming folder is in the temporary HOME.
 #include <string>
 #include <vector>
