@@ -56,13 +56,6 @@ void say(const char* text) {
     std::fflush(stdout);
 }
 
-std::optional<int> number(const std::string& text) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v < -32768 || v > 32767) return std::nullopt;
-    return int(v);
-}
-
 std::string default_playlist(const App& app) {
     return user_file(app, "default.m3u");
 }
@@ -89,42 +82,6 @@ Arguments scan_arguments(const std::vector<std::string>& args) {
         }
     }
     return a;
-}
-
-WindowOptions scan_window_options(const std::vector<std::string>& args) {
-    WindowOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() < 2 || arg[0] != '-' ||
-            std::string("sxyhwS").find(arg[1]) == std::string::npos)
-            continue;
-        std::string value;
-        if (arg.size() > 2)
-            value = arg.substr(2);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        switch (arg[1]) {
-        case 's':
-            o.display = value;
-            break;
-        case 'x':
-            o.x = number(value);
-            break;
-        case 'y':
-            o.y = number(value);
-            break;
-        case 'w':
-            o.w = number(value);
-            break;
-        case 'h':
-            o.h = number(value);
-            break;
-        case 'S':
-            if (value == "i" || value == "m" || value == "n") o.state = value[0];
-            break;
-        }
-    }
-    return o;
 }
 
 const char* usage_text() {
