@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/app.h"
@@ -301,6 +303,12 @@ int QtView::current_pane() {
 
 void QtView::process_events() {
     QCoreApplication::processEvents();
+}
+
+void QtView::wait_for_events(int max_ms) {
+    QEventLoop loop;
+    QTimer::singleShot(max_ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void QtView::arm(std::map<int, QSocketNotifier*>& notifiers, int fd, int type) {

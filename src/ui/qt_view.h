@@ -87,6 +87,7 @@ class QtView final : public QObject, public View {
                             const std::string& pattern, bool for_saving) override;
     void set_clipboard(const std::string& text) override;
     void process_events() override;
+    void wait_for_events(int max_ms) override;
 
     void arm_input(int fd) override;
     void disarm_input(int fd) override;

@@ -2,6 +2,7 @@
 // Build and run once by hand when a picture changes:
 //   g++ -std=c++20 -fPIC draw_pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw
 //   QT_QPA_PLATFORM=offscreen /tmp/draw
+// The desktop icons quavern-48/128/256.png go to share/icons, the rest here.
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -9,6 +10,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -45,7 +47,7 @@ QPolygonF triangle(double x, double dir) {
     return QPolygonF({QPointF(x, 3), QPointF(x + 5 * dir, 8), QPointF(x, 13)});
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
         p.setBrush(QColor(0xe8, 0xf0, 0xff));
         p.drawRect(QRectF(1.5, 1.5, 13, 13));
         p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 1.5));
-        for (int y : {5, 8, 11}) p.drawLine(QPointF(4, y), QPointF(12, y));
+        for (int y : {5, 8, 11})
+            p.drawLine(QPointF(4, y), QPointF(12, y));
     });
     ball("isblack", QColor(0x30, 0x30, 0x30));
     ball("isred", QColor(0xd0, 0x10, 0x10));
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
         p.fillRect(QRect(0, 0, 298, 211), sky);
         // A quaver over a staff.
         p.setPen(QPen(QColor(255, 255, 255, 120), 1));
-        for (int i = 0; i < 5; ++i) p.drawLine(20, 80 + i * 12, 278, 80 + i * 12);
+        for (int i = 0; i < 5; ++i)
+            p.drawLine(20, 80 + i * 12, 278, 80 + i * 12);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.save();
@@ -138,5 +142,29 @@ int main(int argc, char** argv) {
         flag.closeSubpath();
         p.drawPath(flag);
     });
+    // The desktop icon: the about picture's quaver on its sky, in a rounded square.
+    for (int size : {48, 128, 256})
+        save(("quavern-" + std::to_string(size)).c_str(), size, size, [size](QPainter& p) {
+            p.scale(size / 64.0, size / 64.0);
+            QLinearGradient sky(0, 0, 0, 64);
+            sky.setColorAt(0, QColor(0x10, 0x30, 0x70));
+            sky.setColorAt(1, QColor(0x90, 0xc0, 0xf0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(sky);
+            p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+            p.setBrush(Qt::white);
+            p.save();
+            p.translate(26, 46);
+            p.rotate(-20);
+            p.drawEllipse(QRectF(-8, -5.5, 16, 11));
+            p.restore();
+            p.drawRect(QRectF(32, 12, 3, 33));
+            QPainterPath flag;
+            flag.moveTo(35, 12);
+            flag.cubicTo(43, 19, 55, 24, 47, 40);
+            flag.cubicTo(51, 28, 43, 24, 35, 22);
+            flag.closeSubpath();
+            p.drawPath(flag);
+        });
     return 0;
 }
