@@ -22,6 +22,8 @@
 #include "net/commands.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
+#include "net/hotlist.h"
+#include "net/hotlist_file.h"
 #include "net/search.h"
 #include "net/server_list.h"
 #include "net/transfers.h"
@@ -54,13 +56,6 @@ void say(const char* text) {
     std::fflush(stdout);
 }
 
-std::optional<int> number(const std::string& text) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v < -32768 || v > 32767) return std::nullopt;
-    return int(v);
-}
-
 std::string default_playlist(const App& app) {
     return user_file(app, "default.m3u");
 }
@@ -87,42 +82,6 @@ Arguments scan_arguments(const std::vector<std::string>& args) {
         }
     }
     return a;
-}
-
-WindowOptions scan_window_options(const std::vector<std::string>& args) {
-    WindowOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() < 2 || arg[0] != '-' ||
-            std::string("sxyhwS").find(arg[1]) == std::string::npos)
-            continue;
-        std::string value;
-        if (arg.size() > 2)
-            value = arg.substr(2);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        switch (arg[1]) {
-        case 's':
-            o.display = value;
-            break;
-        case 'x':
-            o.x = number(value);
-            break;
-        case 'y':
-            o.y = number(value);
-            break;
-        case 'w':
-            o.w = number(value);
-            break;
-        case 'h':
-            o.h = number(value);
-            break;
-        case 'S':
-            if (value == "i" || value == "m" || value == "n") o.state = value[0];
-            break;
-        }
-    }
-    return o;
 }
 
 const char* usage_text() {
@@ -200,6 +159,7 @@ static void setup_before_show(App& app) {
 
     show_information_line(app);
     start_server_list(app);
+    load_hotlist(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));
@@ -249,6 +209,7 @@ void main_window_closed(App& app) {
         s.window_size[1] = std::uint16_t(clamp(app.window.h, 0, 65535));
     }
     save_settings(app);
+    save_hotlist(app);
     if (s.autoload_transfers) save_transfer_list(app);
     if (s.autoload_playlist) save_playlist_file(app, default_playlist(app));
     unload_media_plugin(app);
@@ -258,6 +219,7 @@ void main_window_closed(App& app) {
 void register_handlers(App& app) {
     register_connection_handlers(app);
     register_search_handlers(app);
+    register_hotlist_handlers(app);
     register_transfer_handlers(app);
     register_library_handlers(app);
     register_playlist_handlers(app);

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "core/app.h"
+#include "net/resolver.h"
 #include "net/sockets.h"
 
 namespace quavern {
@@ -36,9 +37,15 @@ class Waiter {
     std::int64_t mark_ = 0;
 };
 
-// The one place names are looked up for the exchanges.
-bool look_up(Waiter&, const std::string& host, std::uint32_t& address) {
-    return resolve_ipv4(host, address);
+// The lookup runs off the window's thread; a lookup that outlasts the time-out fails.
+bool look_up(Waiter& waiter, const std::string& host, std::uint32_t& address) {
+    Resolver lookup(host);
+    while (lookup.poll() == Resolver::waiting) {
+        if (waiter.expired()) return false;
+        waiter.wait();
+    }
+    address = lookup.address();
+    return lookup.poll() == Resolver::resolved;
 }
 
 void close_fd(int& fd) {
@@ -77,6 +84,7 @@ int open_connection(App& app, int& fd, const ExchangeRequest& r, Waiter& waiter)
         return 0; // the open connection serves again
     }
 
+    waiter.restart(); // the connect has the whole time-out of its own
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return exchange_no_socket;
     if (!memory.local_host.empty()) {

@@ -92,18 +92,6 @@ TEST(ScanArguments, PicksSwitchesAndTheLastMediaFile) {
     }
 }
 
-TEST(ScanArguments, WindowOptionsTakeAttachedOrFollowingValues) {
-    WindowOptions o =
-        scan_window_options({"-x10", "-y", "20", "-w300", "-h", "x", "-Sm", "-s:1", "a.mp3"});
-    EXPECT_EQ(o.x, 10);
-    EXPECT_EQ(o.y, 20);
-    EXPECT_EQ(o.w, 300);
-    EXPECT_FALSE(o.h.has_value());
-    EXPECT_EQ(o.state, 'm');
-    EXPECT_EQ(o.display, ":1");
-    EXPECT_EQ(scan_window_options({"-Sq"}).state, 0);
-}
-
 TEST(InitApplication, WithoutHomeItStops) {
     AppFixture f;
     HomeVariable home(nullptr);

@@ -10,6 +10,7 @@
 #include "net/connection.h"
 #include "net/transfers.h"
 #include "net/wire.h"
+#include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
@@ -18,13 +19,6 @@ using namespace quavern;
 using namespace quavern::test;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string some_bytes(std::size_t n) {
     std::string s(n, '\0');
@@ -41,49 +35,7 @@ PeerScript script(PeerScript::Role role, std::string data = {}, long long expect
     return s;
 }
 
-struct PeerRig : AppFixture {
-    ServerEnd server;
-    std::string in;
-    std::vector<int> sounds;
-    PeerRig() {
-        app.nap.state = nap_logged_in;
-        app.nap.kind = kind_server;
-        app.nap.socket = server.client_socket();
-        in = home.str() + "/.ph/quavern/in/";
-        set_field(app.settings.incoming_path, in);
-        set_field(app.settings.user_name, "me");
-        app.settings.sounds_enabled = 1;
-        app.hooks.play_sound = [this](App&, int n) { sounds.push_back(n); };
-    }
-    TransferRecord& row() { return *app.transfers.slots.at(0); }
-    // Asks for "music\Song.mp3" from alice and lets the server answer with the peer's port.
-    void start(const ScriptedPeer& peer, long long size) {
-        auto r = std::make_unique<SearchResult>();
-        r->filename = "music\\Song.mp3";
-        r->size = size;
-        r->user = "alice";
-        app.search.results.push_back(std::move(r));
-        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
-        run_transfers(app, true);
-        transfer_download_ack(
-            app, tokenize("alice " + std::to_string(ScriptedPeer::server_address()) + " " +
-                          std::to_string(peer.port()) + " \"music\\Song.mp3\" md5 8"));
-    }
-    bool drive_until_done(int rounds = 5000) {
-        for (int i = 0; i < rounds && row().state != transfer_done; ++i) {
-            run_transfers(app, true);
-            if (row().state != transfer_done) ::usleep(1000);
-        }
-        return row().state == transfer_done;
-    }
-    std::vector<int> frame_types() {
-        std::vector<int> types;
-        for (auto& f : server.frames())
-            types.push_back(f.type);
-        return types;
-    }
-    std::string path() { return in + "Song.mp3"; }
-};
+using PeerRig = DownloadRig;
 
 struct PeerFixture : ::testing::Test, PeerRig {};
 

@@ -1,6 +1,7 @@
 // "Download List" against Debian's HTTP server and a scripted responder on loopback.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "net/http_exchange.h"
+#include "net/resolver.h"
 #include "net/server_list.h"
 #include "support/http_responder.h"
 #include "support/scripted_server.h"
@@ -164,6 +166,27 @@ TEST_F(Download, FailuresOfTheExchange) {
             EXPECT_LE(clock.now_ns() - start, 22'000'000'000);
         }
     }
+}
+
+TEST_F(Download, NamesAreLookedUpWhileTheWindowWaits) {
+    HttpResponder responder({listing});
+    set_resolve_function([](const std::string& host, std::uint32_t& address) {
+        if (host == "slow.example.net") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        address = htonl(INADDR_LOOPBACK);
+        return host == "servers.example.net";
+    });
+    download(responder.port(), "servers.example.net");
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_EQ(stored(), listing);
+
+    // A lookup that outlasts the time-out is a host that cannot be resolved.
+    view.on_wait = [this] { clock.advance(1); };
+    int waits = view.waits;
+    download(80, "slow.example.net");
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Unable to download list: Unable to resolve remote host !"});
+    EXPECT_EQ(view.waits - waits, 21);
+    set_resolve_function(nullptr);
 }
 
 TEST_F(Download, TheConnectionIsServedAndASecondDownloadRefusedMeanwhile) {

@@ -57,7 +57,9 @@ TEST_F(Update, EachOutcomeInTheConsole) {
     const std::string ok = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
     for (const Case& c : std::vector<Case>{
              {ok + "Quavern 1.0\r\n\n", 0, {"* There is no newer version of Quavern\n"}},
-             {ok + std::string("Quavern 1.0\0\0", 13), 0, {"* There is no newer version of Quavern\n"}},
+             {ok + std::string("Quavern 1.0\0\0", 13),
+              0,
+              {"* There is no newer version of Quavern\n"}},
              {ok + "Quavern 1.0 beta\n",
               1,
               {"* There is a new version of Quavern available, check the Home Page !\n"}},

@@ -5,6 +5,8 @@ import re
 import struct
 import time
 
+from demo_peer import serve_peer
+
 LOOPBACK = "127.0.0.1"
 # 127.0.0.1 as the index server writes addresses: the network-order bytes read as one
 # little-endian number.
@@ -59,7 +61,7 @@ class DemoNetwork:
         for user in self.users.values():
             if user.songs:
                 server = await asyncio.start_server(
-                    lambda r, w, u=user: self.serve_peer(u, r, w), LOOPBACK, 0)
+                    lambda r, w, u=user: serve_peer(u, r, w, self.log), LOOPBACK, 0)
                 self.servers.append(server)
                 self.peer_ports[user.nick] = server.sockets[0].getsockname()[1]
         index = await asyncio.start_server(self.serve_client, LOOPBACK, port)
@@ -113,7 +115,10 @@ class DemoNetwork:
         if client.nick is None and kind not in (2, 6, 7):
             return client.send(0, "Log in first")
         if handler:
-            handler(self, client, t, payload)
+            try:
+                handler(self, client, t, payload)
+            except (ValueError, IndexError) as e:  # a malformed payload: say so, go on
+                self.log("could not handle message %d [%s]: %s" % (kind, payload, e))
 
     def login(self, client, t, payload):
         if len(t) < 2 or self.name_taken(t[0]):
@@ -131,9 +136,13 @@ class DemoNetwork:
         client.send(9 if t and self.name_taken(t[0]) else 8 if t else 10)
 
     def greet(self, client):
+        self.send_if_here(client, 205, "%s Hello %s, welcome to the demo network! Search for "
+                          "'Sine Sisters' or 'DJ Pump', or send me a message." % (GREETER, client.nick))
+
+    def send_if_here(self, client, kind, payload):
+        """For answers sent a moment later: the program may have gone meanwhile."""
         if client in self.clients:
-            client.send(205, "%s Hello %s, welcome to the demo network! Search for 'Sine "
-                             "Sisters' or 'DJ Pump', or send me a message." % (GREETER, client.nick))
+            client.send(kind, payload)
 
     def stats(self, client, t, payload):
         files = sum(len(u.songs) for u in self.users.values() if u.nick in self.online)
@@ -195,7 +204,7 @@ class DemoNetwork:
             return client.send(404, "User %s is not online" % nick)
         self.log("%s got a message from %s: %s" % (nick, client.nick, text))
         reply = "%s Thanks for your message, %s. You wrote: '%s'" % (nick, client.nick, text)
-        asyncio.get_running_loop().call_later(0.5, lambda: client.send(205, reply))
+        asyncio.get_running_loop().call_later(0.5, self.send_if_here, client, 205, reply)
 
     def hotlist_add(self, client, t, payload):
         if not t:
@@ -282,41 +291,6 @@ class DemoNetwork:
             for c in self.clients:
                 if c.nick:
                     c.send(750)
-
-    # ---- the sharing peers ----------------------------------------------------------------
-
-    async def serve_peer(self, user, reader, writer):
-        """Says "1", reads GET and `nick "file" offset`, sends the size and the data."""
-        try:
-            writer.write(b"1")
-            await writer.drain()
-            request = b""
-            while not re.fullmatch(rb'GET\S+ "[^"]*" \d+', request):
-                request += await asyncio.wait_for(reader.read(4096), 30)
-            while True:  # the offset's digits may still be coming
-                try:
-                    more = await asyncio.wait_for(reader.read(4096), 0.1)
-                except asyncio.TimeoutError:
-                    break
-                if not more:
-                    break
-                request += more
-            m = re.fullmatch(rb'GET(\S+) "([^"]*)" (\d+)', request)
-            who, name, offset = m.group(1).decode(), m.group(2).decode("latin-1"), int(m.group(3))
-            song = next((s for s in user.songs if s.remote_name == name), None)
-            if song is None:
-                writer.write(b"File not shared")
-            else:
-                with open(song.path, "rb") as f:
-                    data = f.read()
-                writer.write(str(len(data)).encode() + data[offset:])
-                self.log("%s sent '%s' to %s (%d bytes from %d)" % (
-                    user.nick, song.title, who, len(data) - offset, offset))
-            await writer.drain()
-        except (asyncio.TimeoutError, asyncio.IncompleteReadError, ConnectionError):
-            pass
-        finally:
-            writer.close()
 
 
 def compare(op, have, want):
