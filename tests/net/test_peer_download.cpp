@@ -273,11 +273,8 @@ TEST(PeerEvents, RowsDeletedWhileEventsRunAreFollowed) {
     App app(view, clock);
     app.home_dir = home.str();
     std::string in = home.str() + "/";
-    set_field(app.settings.incoming_path, in);
     ServerEnd server;
-    app.nap.state = nap_logged_in;
-    app.nap.kind = kind_server;
-    app.nap.socket = server.client_socket();
+    log_in_for_downloads(app, server, in);
     PeerScript s;
     s.generated = 4'000'000; // many full buffers
     ScriptedPeer peer(s);
