@@ -47,6 +47,34 @@ std::string copy_directory(char (&field)[1024], std::string typed, const char* w
     return {};
 }
 
+struct FlagPair {
+    bool PrefsFields::*field;
+    std::uint32_t Settings::*setting;
+};
+using F = PrefsFields;
+using S = Settings;
+const FlagPair flag_pairs[] = {
+    {&F::new_user, &S::new_user},
+    {&F::save_window_area, &S::save_window_area},
+    {&F::keep_in_front, &S::keep_in_front},
+    {&F::follow_console, &S::follow_console},
+    {&F::autostart, &S::autostart},
+    {&F::autoconnect, &S::autoconnect},
+    {&F::reconnect, &S::reconnect},
+    {&F::auto_resume, &S::auto_resume},
+    {&F::sounds_enabled, &S::sounds_enabled},
+    {&F::external_player, &S::external_player},
+    {&F::autoload_transfers, &S::autoload_transfers},
+    {&F::autoload_playlist, &S::autoload_playlist},
+    {&F::auto_switch, &S::auto_switch},
+    {&F::parentless_msg_windows, &S::parentless_msg_windows},
+};
+
+// Sounds 1..5 in the order of the settings' array.
+std::string PrefsFields::*const sound_fields[5] = {&F::sound_downloaded, &F::sound_error,
+                                                   &F::sound_message, &F::sound_connected,
+                                                   &F::sound_disconnected};
+
 std::uint32_t port_or(int typed, std::uint32_t old) {
     return typed >= 1 && typed <= 65535 ? std::uint32_t(typed) : old;
 }
@@ -55,7 +83,8 @@ std::uint32_t port_or(int typed, std::uint32_t old) {
 
 PrefsFields prefs_fields_of(const Settings& s) {
     PrefsFields f;
-    f.new_user = s.new_user != 0;
+    for (const FlagPair& p : flag_pairs)
+        f.*p.field = s.*p.setting != 0;
     f.user = field_text(s.user_name);
     f.password = shown_password(s.password);
     f.email = field_text(s.email);
@@ -70,24 +99,8 @@ PrefsFields prefs_fields_of(const Settings& s) {
     f.proxy_port = int(s.proxy_port);
     f.proxy_user = field_text(s.proxy_user);
     f.proxy_password = shown_password(s.proxy_password);
-    f.sound_downloaded = field_text(s.sounds[0]);
-    f.sound_error = field_text(s.sounds[1]);
-    f.sound_message = field_text(s.sounds[2]);
-    f.sound_connected = field_text(s.sounds[3]);
-    f.sound_disconnected = field_text(s.sounds[4]);
-    f.save_window_area = s.save_window_area != 0;
-    f.keep_in_front = s.keep_in_front != 0;
-    f.follow_console = s.follow_console != 0;
-    f.autostart = s.autostart != 0;
-    f.autoconnect = s.autoconnect != 0;
-    f.reconnect = s.reconnect != 0;
-    f.auto_resume = s.auto_resume != 0;
-    f.sounds_enabled = s.sounds_enabled != 0;
-    f.external_player = s.external_player != 0;
-    f.autoload_transfers = s.autoload_transfers != 0;
-    f.autoload_playlist = s.autoload_playlist != 0;
-    f.auto_switch = s.auto_switch != 0;
-    f.parentless_msg_windows = s.parentless_msg_windows != 0;
+    for (int i = 0; i < 5; ++i)
+        f.*sound_fields[i] = field_text(s.sounds[i]);
     f.incoming_path = field_text(s.incoming_path);
     f.outgoing_path = field_text(s.outgoing_path);
     f.library_path = field_text(s.library_path);
@@ -121,28 +134,16 @@ PrefsSaveResult copy_preferences(Settings& s, const PrefsFields& f) {
     set_field(s.proxy_user, f.proxy_user);
     copy_password(s.proxy_password, f.proxy_password);
 
-    const std::string* sounds[5] = {&f.sound_downloaded, &f.sound_error, &f.sound_message,
-                                    &f.sound_connected, &f.sound_disconnected};
     for (int i = 0; i < 5; ++i)
-        copy_sound(s.sounds[i], *sounds[i]);
+        copy_sound(s.sounds[i], f.*sound_fields[i]);
 
-    s.save_window_area = f.save_window_area;
+    // The toggles; no check stands between them.
     r.in_front_changed = f.keep_in_front != (s.keep_in_front != 0);
-    s.keep_in_front = f.keep_in_front;
     r.follow_changed = f.follow_console != (s.follow_console != 0);
-    s.follow_console = f.follow_console;
     r.autostart_changed = f.autostart != (s.autostart != 0);
-    s.autostart = f.autostart;
-    s.autoconnect = f.autoconnect;
-    s.reconnect = f.reconnect;
-    s.auto_resume = f.auto_resume;
-    s.sounds_enabled = f.sounds_enabled;
     if (f.external_player != (s.external_player != 0)) r.player_note = f.external_player ? 1 : -1;
-    s.external_player = f.external_player;
-    s.autoload_transfers = f.autoload_transfers;
-    s.autoload_playlist = f.autoload_playlist;
-    s.auto_switch = f.auto_switch;
-    s.parentless_msg_windows = f.parentless_msg_windows;
+    for (const FlagPair& p : flag_pairs)
+        s.*p.setting = f.*p.field;
 
     for (auto [field, typed, which] : {std::tuple{&s.incoming_path, &f.incoming_path, "incoming"},
                                        std::tuple{&s.outgoing_path, &f.outgoing_path, "outgoing"},

@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -22,8 +24,10 @@
 #include "app/prefs_save.h"
 #include "core/settings.h"
 #include "gui_app.h"
+#include "net/connection.h"
 #include "net/dispatch.h"
 #include "net/wire.h"
+#include "support/scripted_server.h"
 
 using namespace quavern;
 using namespace quavern::test;
@@ -470,6 +474,39 @@ TEST_F(PrefsTest, ServerRefusalsOpenTheDialogWithTheirMessageOverIt) {
     dispatch_message(app, 16, 0, "invalid password");
     EXPECT_EQ(window.findChildren<QDialog*>("dl_prefs").size(), 1);
     EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You password is wrong. Try again."}}));
+}
+
+TEST_F(PrefsTest, AFreshUserSetsUpConnectsAndIsAskedAgainOnARefusal) {
+    ScriptedServer server;
+    auto step = [&] {
+        connection_step(app);
+        server.poll();
+    };
+    window.findChild<QAction*>("mn_file_preferences")->trigger();
+    ASSERT_NE(dialog(), nullptr);
+    QTest::keyClicks(field<QLineEdit>("tx_prefs_user"), "alice");
+    QTest::keyClicks(field<QLineEdit>("tx_prefs_pass"), "wrong");
+    field<QComboBox>("cb_prefs_stype")->setCurrentIndex(1);
+    type("tx_prefs_shost", "127.0.0.1");
+    field<QSpinBox>("ni_prefs_sport")->setValue(server.port());
+    field<QLineEdit>("tx_prefs_pass")->setFocus();
+    QTest::keyClick(field<QLineEdit>("tx_prefs_pass"), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(settings_file());
+
+    auto* connect = window.findChild<QAction*>("mn_file_connect");
+    Q_EMIT window.findChild<QMenu*>("mn_file")->aboutToShow();
+    ASSERT_TRUE(connect->isEnabled());
+    connect->trigger();
+    ASSERT_TRUE(run_until([&] { return !server.frames().empty(); }, step));
+    EXPECT_EQ(server.frames()[0].type, 2);
+    EXPECT_EQ(server.frames()[0].payload.rfind("alice wrong ", 0), 0u);
+
+    server.send_frame(0, "Invalid Password");
+    ASSERT_TRUE(run_until([&] { return dialog() != nullptr; }, step));
+    EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You password is wrong. Try again."}}));
+    EXPECT_EQ(field<QLineEdit>("tx_prefs_pass")->text(), password_placeholder);
 }
 
 TEST_F(PrefsTest, EveryPaneScreenshot) {
