@@ -18,6 +18,14 @@ TEST(WindowOptions, JoinedAndSeparateValuesAreRead) {
              Case{{"-x10", "-y", "20", "-w300", "-h", "200"}, 10, 20, 300, 200, 'n', ""},
              Case{{"-Sm", "-s", ":1", "song.mp3", "-D"}, -1, -1, 0, 0, 'm', ":1"},
              Case{{"-Sq", "-xabc", "-y"}, -1, -1, 0, 0, 'n', ""},
+             // A value that is no number leaves the option unset; the song is not an option.
+             Case{{"-x10", "-y", "20", "-w300", "-h", "x", "-Sm", "-s:1", "a.mp3"},
+                  10,
+                  20,
+                  300,
+                  0,
+                  'm',
+                  ":1"},
          }) {
         ui::WindowOptions o = ui::parse_window_options(c.args);
         EXPECT_EQ(o.x, c.x);
