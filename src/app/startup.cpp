@@ -22,8 +22,12 @@
 #include "net/commands.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
+#include "net/hotlist.h"
+#include "net/hotlist_file.h"
 #include "net/search.h"
+#include "net/server_list.h"
 #include "net/transfers.h"
+#include "net/update_check.h"
 
 namespace quavern {
 
@@ -84,7 +88,7 @@ const char* usage_text() {
     return "Quavern 1.0 - Napster client and MP3 jukebox\n"
            "Quavern [options] [song.mp*|playlist.m3u|playlist.qpl]\n"
            "Options:\n"
-           "-s server   Server node or device name\n"
+           "-s display  X display to use (as DISPLAY, e.g. :1)\n"
            "-x x        Initial x position\n"
            "-y y        Initial y position\n"
            "-h h        Initial h dimension\n"
@@ -92,6 +96,8 @@ const char* usage_text() {
            "-S i|m|n    Initial window state: i=iconified, m=maximized, n=normal\n"
            "-R          Repeat\n"
            "-F          Shuffle\n"
+           "--help      Show this text and exit\n"
+           "--version   Show the name and version and exit\n"
            "Examples:\n"
            "quavern -s:1\n"
            "quavern -x10 -y10 -h200 -w300\n";
@@ -152,6 +158,8 @@ static void setup_before_show(App& app) {
     view.set_text("tx_library_path", to_display_charset(app, field_text(s.library_path)));
 
     show_information_line(app);
+    start_server_list(app);
+    load_hotlist(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));
@@ -175,7 +183,7 @@ static void setup_after_show(App& app) {
     if (is_song(file))
         add_playlist_file(app, file);
     else if (is_playlist(file))
-        append_playlist_file(app, file);
+        load_playlist_file(app, file); // relative lines belong to the list's own folder
     int count = int(app.playlist.entries.size());
     if (count == 0) return;
     app.view->switch_pane(6);
@@ -201,6 +209,7 @@ void main_window_closed(App& app) {
         s.window_size[1] = std::uint16_t(clamp(app.window.h, 0, 65535));
     }
     save_settings(app);
+    save_hotlist(app);
     if (s.autoload_transfers) save_transfer_list(app);
     if (s.autoload_playlist) save_playlist_file(app, default_playlist(app));
     unload_media_plugin(app);
@@ -210,10 +219,13 @@ void main_window_closed(App& app) {
 void register_handlers(App& app) {
     register_connection_handlers(app);
     register_search_handlers(app);
+    register_hotlist_handlers(app);
     register_transfer_handlers(app);
     register_library_handlers(app);
     register_playlist_handlers(app);
     register_player_handlers(app);
+    register_server_list_handlers(app);
+    register_update_check(app);
 
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };

@@ -252,6 +252,22 @@ TEST(MainWindowSetup, AStartupSongOrListIsPlayedFromThePlayerPane) {
     EXPECT_EQ(g.app.playlist.current, 1);
 }
 
+// A file manager starts the program from another folder: the list's relative lines belong to
+// the list's own folder, its absolute lines stay as they are.
+TEST(MainWindowSetup, AStartupListJoinsItsRelativeLinesToItsOwnFolder) {
+    StartupFile f;
+    std::filesystem::create_directories(f.home.str() + "/music/sub");
+    std::string relative = f.song("music/sub/a.mp3");
+    std::string absolute = f.song("b.mp3");
+    std::string list = f.home.str() + "/music/list.m3u";
+    test::write_bytes(list, "sub/a.mp3\n" + absolute + "\n");
+    f.app.startup_file = list;
+    main_window_setup(f.app, 2);
+    ASSERT_EQ(f.app.playlist.entries.size(), 2u);
+    EXPECT_EQ(f.app.playlist.entries[0]->path, relative);
+    EXPECT_EQ(f.app.playlist.entries[1]->path, absolute);
+}
+
 TEST(MainWindowSetup, ACapitalisedSongNameIsNotAddedOnceTheWindowShows) {
     StartupFile f;
     f.app.startup_file = f.song("SONG.MP3");
