@@ -57,10 +57,7 @@ HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
             }
             if (s->connected() && !answered && request_complete(s->received())) {
                 answered = true;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    requests_.push_back(s->received());
-                }
+                std::string request = s->received();
                 std::optional<std::string> answer =
                     next < answers_.size() ? answers_[next] : std::nullopt;
                 ++next;
@@ -68,8 +65,15 @@ HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
                     s->send_raw(*answer);
                     while (s->output_pending() && !stop_)
                         s->poll();
-                    s->close_client();
                 }
+                // Counted once the answer is written and before the close, so a test that
+                // moves the clock after seeing the request never outruns the answer on a busy
+                // host, and the program cannot finish before its request is counted.
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    requests_.push_back(std::move(request));
+                }
+                if (answer) s->close_client();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
