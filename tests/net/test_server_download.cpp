@@ -140,7 +140,9 @@ TEST_F(Download, TheRequestFormAlternatesAfterAnswersWithoutAList) {
 
 TEST_F(Download, FailuresOfTheExchange) {
     HttpResponder silent({std::nullopt});
-    int closed_port = test::free_loopback_port();
+    test::ScriptedServer refusing; // a port of ours that refuses connects
+    int closed_port = refusing.port();
+    refusing.stop_listening();
     struct Case {
         std::string host;
         int port;
