@@ -140,7 +140,11 @@ TEST_F(Download, TheRequestFormAlternatesAfterAnswersWithoutAList) {
 
 TEST_F(Download, FailuresOfTheExchange) {
     HttpResponder silent({std::nullopt});
-    int closed_port = test::free_loopback_port();
+    int closed_port = 0;
+    {
+        test::ScriptedServer gone; // its port refuses once it stops listening
+        closed_port = gone.port();
+    }
     struct Case {
         std::string host;
         int port;
