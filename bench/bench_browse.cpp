@@ -3,10 +3,7 @@
 // tokenizing the same bytes. The two alternate so both see the same machine load.
 #include <QApplication>
 #include <QTreeWidget>
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "net/wire.h"
 #include "qt_view.h"
 #include "support/fixture.h"
+#include "support/pairs.h"
 #include "support/scripted_server.h"
 
 using namespace quavern;
@@ -53,14 +51,6 @@ template <typename F> int each_frame(const std::string& bytes, F&& handle) {
     return count;
 }
 
-// CPU time of the process: the offscreen platform draws in this process, and a busy shared
-// host inflates wall time unevenly.
-double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,46 +69,34 @@ int main(int argc, char** argv) {
     view.switch_pane(3);
     auto* list = window.findChild<QTreeWidget*>("ls_hotlist");
 
-    std::vector<double> baseline, browse, ratios;
-    for (int pair = 0; pair < pairs; ++pair) {
+    // CPU seconds of the process (the offscreen platform draws in it); -1 when not all frames
+    // were framed.
+    auto framing_alone = [&] {
         std::size_t fields = 0;
-        double start = cpu_seconds();
+        double start = bench::process_cpu_seconds();
         int parsed = each_frame(
             bytes, [&](const ParsedFrame& f) { fields += tokenize(f.payload)[6].size(); });
-        baseline.push_back(cpu_seconds() - start);
-        if (parsed != files + 1 || fields == 0) {
-            std::fprintf(stderr, "baseline: %d frames framed of %d\n", parsed, files + 1);
-            return 1;
-        }
-
+        double spent = bench::process_cpu_seconds() - start;
+        return parsed == files + 1 && fields > 0 ? spent : -1;
+    };
+    int column = 0;
+    auto browse_shown = [&] {
         app.nap.browsing = true;
         app.hotlist.browsed_user = "bob";
         app.hotlist.browse.clear();
         app.hotlist.total_size = 0;
         app.hotlist.total_length = 0;
-        app.settings.browse_sort = std::uint32_t(pair % 5);
-        start = cpu_seconds();
+        app.settings.browse_sort = std::uint32_t(column++ % 5); // each pair the next column
+        double start = bench::process_cpu_seconds();
         each_frame(bytes, [&](const ParsedFrame& f) {
             dispatch_message(app, f.length, f.type, f.payload);
         });
         QApplication::processEvents(); // the list lays out and paints its rows
-        browse.push_back(cpu_seconds() - start);
-        if (list->topLevelItemCount() != files || app.nap.browsing) {
-            std::fprintf(stderr, "browse: %d rows shown\n", list->topLevelItemCount());
-            return 1;
-        }
-        ratios.push_back(browse.back() / baseline.back());
-        std::printf(
-            "pair %d (sort %d): framing+tokenize %.2f ms, browse shown %.2f ms CPU, %.1fx\n",
-            pair + 1, pair % 5, baseline.back() * 1e3, browse.back() * 1e3, ratios.back());
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        double spent = bench::process_cpu_seconds() - start;
+        return list->topLevelItemCount() == files && !app.nap.browsing ? spent : -1;
     };
-    double ratio = median(ratios);
-    std::printf("median: framing+tokenize %.2f ms, browse shown %.2f ms, ratio %.1f "
-                "(target <= %.0f)\n",
-                median(baseline) * 1e3, median(browse) * 1e3, ratio, target);
-    return 0;
+    auto results = bench::alternate_pairs(pairs, framing_alone, browse_shown);
+    return bench::report({"browse: 10,000 entries + end, real Qt list (offscreen), CPU", "s",
+                          "framing+tokenize", "dispatch+sort+show", target, bench::Goal::at_most},
+                         results, pairs);
 }

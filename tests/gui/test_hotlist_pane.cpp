@@ -192,23 +192,17 @@ TEST_F(HotlistGui, TenThousandFilesThenAPingIsAnsweredWithinASecond) {
     press("bt_hotlist_browse");
     ASSERT_TRUE(run(has_frame(211), 10000));
 
-    // Sent in pieces of whole frames as the client takes them: a burst larger than the
-    // socket buffers stalls in the receive layer, whatever the browse does with the files.
-    auto entry = [](int i) {
-        return frame_bytes(212, "bob \"C:\\music\\dir" + std::to_string(i % 37) + "\\track " +
-                                    std::to_string(i * 7919 % 10007) + ".mp3\" md5 " +
-                                    std::to_string(1000000 + i * 31 % 5000000) + " 128 44100 " +
-                                    std::to_string(60 + i % 400));
-    };
-    for (int from = 0; from < 10000; from += 250) {
-        std::string piece;
-        for (int i = from; i < from + 250; ++i)
-            piece += entry(i);
-        server.send_raw(piece);
-        ASSERT_TRUE(
-            run([&] { return app.hotlist.browse.size() == std::size_t(from + 250); }, 10000))
-            << app.hotlist.browse.size();
-    }
+    // All the files in one write, far more than the socket buffers hold; then the end of the
+    // browse (sorting and showing 10,000 rows) and a ping right behind it.
+    std::string burst;
+    for (int i = 0; i < 10000; ++i)
+        burst += frame_bytes(212, "bob \"C:\\music\\dir" + std::to_string(i % 37) + "\\track " +
+                                      std::to_string(i * 7919 % 10007) + ".mp3\" md5 " +
+                                      std::to_string(1000000 + i * 31 % 5000000) + " 128 44100 " +
+                                      std::to_string(60 + i % 400));
+    server.send_raw(burst);
+    ASSERT_TRUE(run([&] { return app.hotlist.browse.size() == 10000; }, 20000))
+        << app.hotlist.browse.size();
     EXPECT_EQ(window.findChild<QLabel*>("lb_hotlist")->text().toStdString(),
               "Loading... Files: 10000");
     QElapsedTimer answer;
@@ -216,7 +210,7 @@ TEST_F(HotlistGui, TenThousandFilesThenAPingIsAnsweredWithinASecond) {
     server.send_raw(frame_bytes(213, "") + frame_bytes(750, ""));
     ASSERT_TRUE(run(has_frame(750), 20000));
     qint64 ms = answer.elapsed();
-    std::printf("ping answered %lld ms after the end of the browse was sent\n", (long long)ms);
+    std::printf("ping behind the end of the browse answered in %lld ms\n", (long long)ms);
     EXPECT_LT(ms, 1000);
     EXPECT_FALSE(app.nap.browsing);
     EXPECT_EQ(files->topLevelItemCount(), 10000);
