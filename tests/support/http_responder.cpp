@@ -57,10 +57,7 @@ HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
             }
             if (s->connected() && !answered && request_complete(s->received())) {
                 answered = true;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    requests_.push_back(s->received());
-                }
+                std::string request = s->received();
                 std::optional<std::string> answer =
                     next < answers_.size() ? answers_[next] : std::nullopt;
                 ++next;
@@ -70,6 +67,9 @@ HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
                         s->poll();
                     s->close_client();
                 }
+                // Counted once answered, so a test may move its clock from then on.
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
