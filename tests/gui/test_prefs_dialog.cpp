@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,7 +6,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -16,88 +13,17 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "app/launcher.h"
 #include "app/prefs_save.h"
-#include "core/settings.h"
-#include "gui_app.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
-#include "net/wire.h"
+#include "prefs_fixture.h"
 #include "support/scripted_server.h"
 
 using namespace quavern;
 using namespace quavern::test;
-
-namespace {
-
-struct Box {
-    std::string parent, text;
-    auto operator<=>(const Box&) const = default;
-};
-
-void PrintTo(const Box& b, std::ostream* out) {
-    *out << "{" << b.parent << ", " << b.text << "}";
-}
-
-std::vector<Box> sorted(std::vector<Box> boxes) {
-    std::sort(boxes.begin(), boxes.end());
-    return boxes;
-}
-
-struct PrefsTest : ::testing::Test, GuiFixture {
-    PrefsTest() {
-        make_default_settings(app);
-        make_user_dirs(app.home_dir);
-        set_field(app.settings.player_path, "/bin/sh");
-        register_handlers(app);
-        window.show();
-    }
-    ~PrefsTest() override { boxes(); }
-
-    QDialog* dialog() { return window.findChild<QDialog*>("dl_prefs"); }
-    template <class T> T* field(const char* name) {
-        QDialog* d = dialog();
-        T* w = d ? d->findChild<T*>(name) : nullptr;
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void open() {
-        handle_event(app, {"mn_file_preferences", UiEvent::Menu});
-        ASSERT_NE(dialog(), nullptr);
-    }
-    void type(const char* name, const std::string& text) {
-        field<QLineEdit>(name)->setText(QString::fromStdString(text));
-    }
-    void press(const char* button) {
-        field<QPushButton>(button)->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // The message boxes shown since the last call (parent window, text), in sorted order;
-    // they are closed.
-    std::vector<Box> boxes() {
-        std::vector<Box> out;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != "dl_imsg" || !w->isVisible()) continue;
-            QWidget* parent = w->parentWidget();
-            out.push_back({parent ? parent->objectName().toStdString() : "",
-                           w->findChild<QLabel*>("lb_imsg")->text().toStdString()});
-            w->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return sorted(out);
-    }
-    bool settings_file() { return std::filesystem::exists(user_file(app, "quavern.cfg")); }
-    std::string dir(const std::string& name) {
-        std::filesystem::create_directories(home.path / name);
-        return (home.path / name).string();
-    }
-};
-
-} // namespace
 
 TEST_F(PrefsTest, SaveChecksInOrderAndKeepsWhatCameBefore) {
     std::string spaced = dir("my music");
@@ -326,138 +252,6 @@ TEST_F(PrefsTest, ResetThenCancelLeavesTheDefaultsInMemory) {
         EXPECT_EQ(dialog(), nullptr) << way;
         EXPECT_EQ(field_text(app.settings.user_name), "") << way;
     }
-}
-
-TEST_F(PrefsTest, KeyboardOpensOnUserTabsInOrderAndReturnSaves) {
-    open();
-    QDialog* d = dialog();
-    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
-    QApplication::setActiveWindow(d);
-    EXPECT_EQ(field<QTabWidget>("pg_prefs")->currentIndex(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), field<QLineEdit>("tx_prefs_user"));
-    std::vector<std::string> order;
-    for (int i = 0; i < 5; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order.push_back(QApplication::focusWidget()->objectName().toStdString());
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"tx_prefs_pass", "tx_prefs_email", "cb_prefs_conn",
-                                               "bt_prefs_cancel", "bt_prefs_reset"}));
-
-    // Return in a field presses Save, with its checks.
-    field<QLineEdit>("tx_prefs_user")->setFocus();
-    QTest::keyClick(field<QLineEdit>("tx_prefs_user"), Qt::Key_Return);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You must specify a user name !"}}));
-    QTest::keyClicks(field<QLineEdit>("tx_prefs_user"), "alice");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(QApplication::focusWidget(), "secret");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(field_text(app.settings.user_name), "alice");
-
-    // Alt+R resets, Alt+C cancels, Alt+S saves.
-    auto alt = [this](Qt::Key key) {
-        QApplication::setActiveWindow(dialog());
-        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-        QTest::qWait(200); // an accelerator animates the button's press first
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    open();
-    EXPECT_EQ(field<QLineEdit>("tx_prefs_user")->text(), "alice");
-    alt(Qt::Key_R);
-    EXPECT_EQ(field<QLineEdit>("tx_prefs_user")->text(), "");
-    alt(Qt::Key_C);
-    EXPECT_EQ(dialog(), nullptr);
-    open();
-    alt(Qt::Key_S);
-    EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You must specify a user name !"}}));
-}
-
-TEST_F(PrefsTest, TogglesThatActAtOnce) {
-    set_field(app.settings.user_name, "alice");
-    store_password(app.settings.password, "secret");
-    auto save_with = [&](const char* toggle, bool on) {
-        open();
-        field<QCheckBox>(toggle)->setChecked(on);
-        press("bt_prefs_save");
-        EXPECT_EQ(dialog(), nullptr) << toggle;
-    };
-    save_with("tb_prefs_front", true);
-    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(window.isVisible());
-    save_with("tb_prefs_front", false);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-
-    save_with("tb_prefs_autostart", true);
-    EXPECT_TRUE(std::filesystem::exists(launcher_file(app)));
-    save_with("tb_prefs_autostart", false);
-    EXPECT_FALSE(std::filesystem::exists(launcher_file(app)));
-    EXPECT_EQ(boxes(), std::vector<Box>{});
-
-    const std::string follow =
-        "Because of a bug, Restart Quavern to enable/disable \"Follow ...\" option !";
-    save_with("tb_prefs_follow", true);
-    save_with("tb_prefs_follow", true); // unchanged: no note
-    save_with("tb_prefs_follow", false);
-    save_with("tb_prefs_eplayer", true);
-    save_with("tb_prefs_eplayer", false);
-    EXPECT_EQ(boxes(),
-              sorted({{"wn_base", follow},
-                      {"wn_base", follow},
-                      {"wn_base", "You need to restart Quavern to disable the internal player !"},
-                      {"wn_base", "You need to restart Quavern to enable the internal player !"}}));
-
-    // A note does not stop the checks after it.
-    open();
-    field<QCheckBox>("tb_prefs_follow")->setChecked(true);
-    type("tx_prefs_ipath", "relative");
-    press("bt_prefs_save");
-    EXPECT_EQ(boxes(),
-              sorted({{"wn_base", follow},
-                      {"dl_prefs", "Your incoming path must be absolute ( start with a / ) !"}}));
-    EXPECT_EQ(app.settings.follow_console, 1u);
-}
-
-TEST_F(PrefsTest, ProxyVersionChoosesSocksFiveAndKeepsIt) {
-    set_field(app.settings.user_name, "alice");
-    store_password(app.settings.password, "secret");
-    set_field(app.settings.proxy_host, "127.0.0.1");
-    app.settings.proxy_mode = 2;
-    open();
-    EXPECT_TRUE(field<QCheckBox>("tb_prefs_pon")->isChecked());
-    EXPECT_EQ(field<QComboBox>("cb_prefs_pver")->currentText(), "SOCKS 5");
-    press("bt_prefs_save");
-    EXPECT_EQ(app.settings.proxy_mode, 2u);
-    open();
-    field<QComboBox>("cb_prefs_pver")->setCurrentIndex(0);
-    press("bt_prefs_save");
-    EXPECT_EQ(app.settings.proxy_mode, 1u);
-    open();
-    field<QCheckBox>("tb_prefs_pon")->setChecked(false);
-    press("bt_prefs_save");
-    EXPECT_EQ(app.settings.proxy_mode, 0u);
-}
-
-TEST_F(PrefsTest, NewUserSavedWhileConnectedChecksTheNick) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    app.nap.socket = pair[0];
-    for (int state : {nap_logged_in, nap_connected}) {
-        app.nap.state = state;
-        open();
-        field<QCheckBox>("tb_prefs_new")->setChecked(true);
-        type("tx_prefs_user", "newbie");
-        type("tx_prefs_pass", "pw");
-        type("tx_prefs_email", "n@b.c");
-        press("bt_prefs_save");
-        EXPECT_EQ(dialog(), nullptr);
-    }
-    char frame[64];
-    ssize_t n = recv(pair[1], frame, sizeof frame, MSG_DONTWAIT);
-    EXPECT_EQ(std::string(frame, std::size_t(std::max<ssize_t>(n, 0))), build_frame(7, "newbie"));
-    app.nap.socket = 0;
-    close(pair[0]);
-    close(pair[1]);
 }
 
 TEST_F(PrefsTest, ServerRefusalsOpenTheDialogWithTheirMessageOverIt) {

@@ -104,7 +104,9 @@ std::vector<Frame> parse_frames(const std::string& bytes) {
     return out;
 }
 
-std::vector<Frame> ScriptedServer::frames() const { return parse_frames(received_); }
+std::vector<Frame> ScriptedServer::frames() const {
+    return parse_frames(received_);
+}
 
 SocketPeer::SocketPeer() {
     int fds[2];
@@ -184,6 +186,11 @@ bool run_until(const std::function<bool()>& done, const std::function<void()>& s
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+}
+
+int free_loopback_port() {
+    ScriptedServer probe;
+    return probe.port();
 }
 
 } // namespace quavern::test
