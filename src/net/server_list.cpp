@@ -10,6 +10,7 @@
 #include "core/app.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "net/transfer_names.h"
 
 namespace quavern {
 
@@ -59,32 +60,19 @@ std::string cut(std::string_view word, std::size_t most) {
     return std::string(word.substr(0, most));
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// "Server" sorts by the name after its last backslash.
-std::string_view server_name_part(std::string_view host) {
-    std::size_t slash = host.rfind('\\');
-    return slash == std::string_view::npos ? host : host.substr(slash + 1);
-}
-
 // Negative, zero or positive as a sorts before, with or after b in the chosen column.
 int compare_column(const ServerEntry& a, const ServerEntry& b, int column) {
-    auto text = [](std::string_view x, std::string_view y) { return lower(x).compare(lower(y)); };
     auto descending = [](int x, int y) { return x > y ? -1 : x < y ? 1 : 0; };
     switch (column) {
     case 0:
-        return text(server_name_part(a.host), server_name_part(b.host));
+        // "Server" sorts by the name after its last backslash.
+        return compare_nocase(remote_file_view(a.host), remote_file_view(b.host));
     case 1:
-        return text(a.address, b.address);
+        return compare_nocase(a.address, b.address);
     case 2:
         return descending(a.port, b.port);
     case 3:
-        return text(a.network, b.network);
+        return compare_nocase(a.network, b.network);
     case 4:
         return descending(a.users, b.users);
     case 5:

@@ -2,7 +2,6 @@
 // and the decoded sound arriving at an ALSA file sink through the real plug-in.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +21,7 @@
 #include "gui_app.h"
 #include "media/player.h"
 #include "media/player_fixture.h"
+#include "screenshot.h"
 #include "support/mp3_fixtures.h"
 
 using namespace quavern;
@@ -84,12 +84,7 @@ struct LibraryPlayerTest : ::testing::Test, GuiFixture {
                            tree->visualItemRect(item).center());
         QApplication::processEvents();
     }
-    void shoot(const char* name) {
-        QApplication::processEvents();
-        QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
-        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/%1.png").arg(name);
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
-    }
+    void shoot(const char* name) { EXPECT_TRUE(save_screenshot(window, name)) << name; }
 };
 
 TEST_F(LibraryPlayerTest, ScannedSongPlaysFromADoubleClickIntoTheDevice) {

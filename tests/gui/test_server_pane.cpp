@@ -2,7 +2,6 @@
 // filling the fields and connecting to the server of that row.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "gui_app.h"
 #include "net/connection.h"
 #include "net/server_list.h"
+#include "screenshot.h"
 #include "support/scripted_server.h"
 
 using namespace quavern;
@@ -41,12 +41,7 @@ struct ServerPane : ::testing::Test, GuiFixture {
             texts.push_back(list()->topLevelItem(i)->text(c).toStdString());
         return texts;
     }
-    void shoot(const char* name) {
-        QApplication::processEvents();
-        QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
-        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/%1.png").arg(name);
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
-    }
+    void shoot(const char* name) { EXPECT_TRUE(save_screenshot(window, name)) << name; }
 };
 
 TEST_F(ServerPane, FilledSortedAndADoubleClickConnects) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -140,9 +142,15 @@ TEST_F(Download, TheRequestFormAlternatesAfterAnswersWithoutAList) {
 
 TEST_F(Download, FailuresOfTheExchange) {
     HttpResponder silent({std::nullopt});
-    test::ScriptedServer refusing; // a port of ours that refuses connects
-    int closed_port = refusing.port();
-    refusing.stop_listening();
+    // A port held bound but not listening: connects are refused, and nobody else takes it.
+    int bound = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    int closed_port = ntohs(sa.sin_port);
     struct Case {
         std::string host;
         int port;
@@ -168,6 +176,7 @@ TEST_F(Download, FailuresOfTheExchange) {
             EXPECT_LE(clock.now_ns() - start, 22'000'000'000);
         }
     }
+    ::close(bound);
 }
 
 TEST_F(Download, NamesAreLookedUpWhileTheWindowWaits) {

@@ -43,7 +43,8 @@ class HttpResponder {
     HttpResponder& operator=(const HttpResponder&) = delete;
 
     int port() const { return port_; }
-    std::vector<std::string> requests() const; // one per connection, in order
+    // One per connection, in order, each counted once its answer is out.
+    std::vector<std::string> requests() const;
 
   private:
     void run();
