@@ -140,7 +140,9 @@ TEST_F(Download, TheRequestFormAlternatesAfterAnswersWithoutAList) {
 
 TEST_F(Download, FailuresOfTheExchange) {
     HttpResponder silent({std::nullopt});
-    int closed_port = test::free_loopback_port();
+    test::ScriptedServer closed; // a port nobody listens on any more
+    closed.stop_listening();
+    int closed_port = closed.port();
     struct Case {
         std::string host;
         int port;
