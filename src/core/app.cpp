@@ -12,19 +12,22 @@ void on(App& app, const std::string& widget, UiHandler handler) {
 }
 
 void process_events_guarded(App& app) {
-    app.pump.in_pump_events = true;
+    // Counted, not set and cleared: an inner call must leave an outer one's guard in place.
+    ++app.pump.in_pump_events;
     app.view->process_events();
-    app.pump.in_pump_events = false;
+    --app.pump.in_pump_events;
 }
 
 void play_sound(App& app, int number) {
     if (app.hooks.play_sound) app.hooks.play_sound(app, number);
 }
 
-std::string user_dir(const App& app) { return app.home_dir + "/.ph/quavern"; }
+std::string user_dir(const App& app) {
+    return app.home_dir + "/.ph/quavern";
+}
 
 std::string user_file(const App& app, const std::string& name) {
     return user_dir(app) + "/" + name;
 }
 
-}  // namespace quavern
+} // namespace quavern

@@ -23,8 +23,21 @@ namespace quavern {
 struct App;
 using UiHandler = std::function<void(App&, const UiEvent&)>;
 
+// The pump's steps, each a bit of PumpState::busy while it runs.
+enum PumpStep : unsigned {
+    step_player = 1,
+    step_update_check = 2,
+    step_connection = 4,
+    step_transfers = 8,
+    step_library = 16,
+};
+
 struct PumpState {
-    bool in_pump_events = false;
+    // How many process_events_guarded calls are under way (they nest).
+    int in_pump_events = 0;
+    // Steps under way: a modal loop opened from inside one runs the pump again, and that
+    // run must not re-enter a step that is half done.
+    unsigned busy = 0;
     long long redraw_mark_ns = 0;
     long long player_mark_ns = 0;
 };
@@ -51,8 +64,8 @@ struct App {
     bool shuffle = false;
     std::string startup_file;
     std::string home_dir;
-    std::string program_path;  // this executable, for the autostart entry
-    Translation translation;   // Settings::charset <-> UTF-8
+    std::string program_path; // this executable, for the autostart entry
+    Translation translation;  // Settings::charset <-> UTF-8
     WindowArea window;
 
     ConsoleState console;
@@ -71,20 +84,21 @@ struct App {
     // Calls across modules that may not link each other (net never links media); start-up
     // wires them, tests may leave them empty.
     struct Hooks {
-        std::function<void(App&, int)> play_sound;                       // sound event 1..5
-        std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
-        std::function<void(App&)> open_preferences;                      // preferences dialog
-        std::function<void(App&, const std::string&)> run_command;       // console "/" lines
-        std::function<int(App&)> check_for_update;  // 1 newer, 0 none, < 0 error code
-        std::function<std::string(int)> update_error_text;               // for those codes
-        std::function<void(App&, const std::string&)> add_to_hotlist;    // hot list add
-        std::function<void(App&)> browse_program_mode;  // browse tx_hotlist_user, speed as set
+        std::function<void(App&, int)> play_sound;                     // sound event 1..5
+        std::function<void(App&, const std::string&)> play_file_alone; // transfer menu
+        std::function<void(App&)> open_preferences;                    // preferences dialog
+        std::function<void(App&, const std::string&)> run_command;     // console "/" lines
+        std::function<int(App&)> check_for_update;         // 1 newer, 0 none, < 0 error code
+        std::function<std::string(int)> update_error_text; // for those codes
+        std::function<void(App&, const std::string&)> add_to_hotlist; // hot list add
+        std::function<void(App&)> browse_program_mode; // browse tx_hotlist_user, speed as set
     } hooks;
 };
 
-// Lets the toolkit process pending events once; pump runs started meanwhile return at once.
+// Lets the toolkit process pending events once; pump runs started meanwhile return at once,
+// unless a modal dialog opened meanwhile (then they run the steps not under way).
 void process_events_guarded(App& app);
-void play_sound(App& app, int number);  // through the hook, when set
+void play_sound(App& app, int number); // through the hook, when set
 
 // Routes a UI event to the handler registered for its widget; unknown widgets are ignored.
 void handle_event(App& app, const UiEvent& event);
@@ -94,4 +108,4 @@ void on(App& app, const std::string& widget, UiHandler handler);
 std::string user_dir(const App& app);
 std::string user_file(const App& app, const std::string& name);
 
-}  // namespace quavern
+} // namespace quavern

@@ -115,6 +115,10 @@ class View {
                                     const std::string& pattern, bool for_saving) = 0;
     virtual void set_clipboard(const std::string& text) = 0;
     virtual void process_events() = 0;
+    // True while a modal dialog is up (its loop runs the pump).
+    virtual bool modal_open() { return false; }
+    // Asks for one more pump run as soon as pending events are handled.
+    virtual void wake_pump() {}
 
     // Socket input notification for the pump.
     virtual void arm_input(int fd) = 0;

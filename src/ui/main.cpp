@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         if (closed) return;
         closed = true;
         timer.stop();
-        ui::store_window_area(window, app.settings);
+        ui::store_window_area(window, app.window);
         main_window_closed(app);
         QCoreApplication::quit();
     };

@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/app.h"
@@ -300,6 +301,15 @@ int QtView::current_pane() {
 
 void QtView::process_events() {
     QCoreApplication::processEvents();
+}
+
+void QtView::wake_pump() {
+    if (wake_pending_) return;
+    wake_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        wake_pending_ = false;
+        if (on_input) on_input();
+    });
 }
 
 void QtView::arm_input(int fd) {

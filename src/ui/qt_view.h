@@ -87,6 +87,8 @@ class QtView final : public QObject, public View {
                             const std::string& pattern, bool for_saving) override;
     void set_clipboard(const std::string& text) override;
     void process_events() override;
+    bool modal_open() override;
+    void wake_pump() override; // runs on_input once pending events are handled
 
     void arm_input(int fd) override;
     void disarm_input(int fd) override;
@@ -122,6 +124,7 @@ class QtView final : public QObject, public View {
     QDialog* dl_user_ = nullptr;
     QDialog* dl_about_ = nullptr;
     QDialog* ask_window_ = nullptr;
+    bool wake_pending_ = false; // one wake-up waits at a time
 };
 
 } // namespace quavern::ui
