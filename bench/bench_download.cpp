@@ -1,6 +1,7 @@
 // A 1 GiB download from the scripted peer over loopback through run_transfers, against a
-// plain read/write copy of the same bytes over loopback. Prints throughput, the ratio, peak
-// RSS and the longest gap between pump ticks (event processing counts as a tick).
+// plain read/write copy of the same bytes over loopback, in alternated pairs. Prints both
+// throughputs, the median ratio with its spread, peak RSS and the longest gap between pump
+// ticks (event processing counts as a tick).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "net/transfers.h"
 #include "net/wire.h"
 #include "support/fixture.h"
+#include "support/pairs.h"
 #include "support/scripted_peer.h"
 
 using namespace quavern;
@@ -85,7 +88,8 @@ double baseline(long long size, const std::string& path) {
     double elapsed = seconds_since(start);
     ::close(out);
     ::close(fd);
-    return got == size ? double(size) / elapsed : 0;
+    ::unlink(path.c_str());
+    return got == size ? double(size) / elapsed / 1e6 : -1;
 }
 
 bool check_file(const std::string& path, long long size) {
@@ -106,21 +110,14 @@ bool check_file(const std::string& path, long long size) {
     return at == size;
 }
 
-} // namespace
-
-int main() {
-    long long size = file_size();
-    TempDir home;
-    std::string in = home.str() + "/.ph/quavern/in/";
-    std::system(("mkdir -p " + in).c_str());
-
-    double plain = baseline(size, in + "baseline.bin");
-    ::unlink((in + "baseline.bin").c_str());
-
+// One download through run_transfers with a pump loop: a 100 ms timer, woken early by input
+// on the transfer's socket. MB/s, or -1 when the bytes are not all there and right.
+double download(long long size, const std::string& home, const std::string& in,
+                double& longest_gap) {
     TickView view;
     SystemClock clock;
     App app(view, clock);
-    app.home_dir = home.str();
+    app.home_dir = home;
     set_field(app.settings.incoming_path, in);
     set_field(app.settings.user_name, "bench");
     int pair[2];
@@ -144,7 +141,6 @@ int main() {
                                         " \"bench\\big.bin\" md5 8"));
     TransferRecord& t = *app.transfers.slots[0];
 
-    // The pump: a 100 ms timer, woken early by input on the transfer's socket.
     auto start = Steady::now();
     long long redraw_mark = 0;
     while (t.state != transfer_done && seconds_since(start) < 600) {
@@ -162,23 +158,37 @@ int main() {
         ::poll(&p, 1, 100);
     }
     double elapsed = seconds_since(start);
-    double quavern = t.error == 0 ? double(size) / elapsed : 0;
     bool good = t.error == 0 && check_file(t.local_path, size);
-
-    // The copy again after the download, so both see the same page cache; the better run counts.
-    plain = std::max(plain, baseline(size, in + "baseline.bin"));
-    ::unlink((in + "baseline.bin").c_str());
-
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("download: %lld bytes, %s\n", size, good ? "bytes verified" : "FAILED");
-    std::printf("  plain loopback copy : %8.1f MB/s\n", plain / 1e6);
-    std::printf("  run_transfers       : %8.1f MB/s\n", quavern / 1e6);
-    std::printf("  ratio               : %8.2f (target >= 0.8)\n", plain > 0 ? quavern / plain : 0);
-    std::printf("  peak RSS            : %8.1f MiB (target < 64)\n",
-                double(usage.ru_maxrss) / 1024);
-    std::printf("  longest tick gap    : %8.1f ms (target < 100)\n", view.longest * 1000);
+    ::unlink(t.local_path.c_str());
     ::close(pair[0]);
     ::close(pair[1]);
-    return good ? 0 : 1;
+    longest_gap = std::max(longest_gap, view.longest);
+    return good ? double(size) / elapsed / 1e6 : -1;
+}
+
+} // namespace
+
+int main() {
+    long long size = file_size();
+    TempDir home;
+    std::string in = home.str() + "/.ph/quavern/in/";
+    std::filesystem::create_directories(in);
+    double longest_gap = 0;
+    constexpr int pairs = 5;
+    auto results = bench::alternate_pairs(
+        pairs, [&] { return baseline(size, in + "baseline.bin"); },
+        [&] { return download(size, home.str(), in, longest_gap); });
+    bench::Report report{"download of " + std::to_string(size) + " bytes",
+                         "MB/s",
+                         "plain loopback copy",
+                         "run_transfers",
+                         0.9,
+                         bench::Goal::at_least};
+    int status = bench::report(report, results, pairs);
+    double rss = bench::peak_rss_mib();
+    std::printf("  peak RSS              : %10.1f MiB, target < 64: %s\n", rss,
+                rss < 64 ? "met" : "MISSED");
+    std::printf("  longest tick gap      : %10.1f ms, target < 100: %s\n", longest_gap * 1000,
+                longest_gap < 0.1 ? "met" : "MISSED");
+    return status;
 }

@@ -1,6 +1,6 @@
 // CPU time to play a 3-minute 128 kbit/s MP3 through the decoder plug-in into ALSA (a file
-// sink over the null device), against mpg123 decoding the same file to /dev/null.
-#include <benchmark/benchmark.h>
+// sink over the null device), against mpg123 decoding the same file to /dev/null, in
+// alternated pairs.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,26 +18,13 @@
 #include <thread>
 
 #include "media/player_internal.h"
+#include "support/pairs.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace quavern;
-
-double seconds_of(const timeval& t) {
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double cpu_of(const rusage& r) {
-    return seconds_of(r.ru_utime) + seconds_of(r.ru_stime);
-}
-
-double self_cpu() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return cpu_of(r);
-}
 
 // Music-like material: a few drifting tones over soft noise, so the encoder has work to do.
 void write_wav(const std::string& path, int seconds) {
@@ -88,22 +76,26 @@ void on_status(MvControl*, int32_t mask, const MvStatus* s) {
     if (mask & mv_mask_state) plugin_state = s->state;
 }
 
+// The plug-in's CPU seconds for the whole file, or -1 when it did not play it to the end.
 double play_through_plugin(MvControl& control, const std::string& path) {
     std::string url = "file://" + path;
     const char* urls[2] = {url.c_str(), nullptr};
     MvCommand c{};
     c.control = &control;
     c.urls = urls;
-    double before = self_cpu();
+    plugin_state = -1;
+    double before = bench::process_cpu_seconds();
     c.code = mv_open;
     control.functions->command(&c);
     c.code = mv_play;
     control.functions->command(&c);
     while (plugin_state != mv_state_stopped && plugin_state != mv_state_error)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return self_cpu() - before;
+    double used = bench::process_cpu_seconds() - before;
+    return plugin_state == mv_state_stopped ? used : -1;
 }
 
+// mpg123's CPU seconds (from wait4), or -1 when it could not run or failed.
 double decode_with_mpg123(const std::string& path) {
     const char* argv[] = {"mpg123", "-q", "-w", "/dev/null", path.c_str(), nullptr};
     pid_t pid;
@@ -112,39 +104,33 @@ double decode_with_mpg123(const std::string& path) {
         return -1;
     int status = 0;
     rusage r{};
-    wait4(pid, &status, 0, &r);
-    return cpu_of(r);
+    if (wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(r.ru_utime.tv_sec) + double(r.ru_utime.tv_usec) / 1e6 +
+           double(r.ru_stime.tv_sec) + double(r.ru_stime.tv_usec) / 1e6;
 }
-
-void BM_PlayThroughPlugin(benchmark::State& state) {
-    static Sink sink;
-    std::string mp3 = fixture();
-    MvControl control{};
-    control.on_status = on_status;
-    if (LoadDll(std::string(QUAVERN_BINARY_DIR) + "/mpegaudio_noph.so", control) != 0) {
-        state.SkipWithError("plug-in not loaded");
-        return;
-    }
-    double plugin = 0, reference = 0;
-    for (auto _ : state) {
-        plugin_state = -1;
-        double p = play_through_plugin(control, mp3);
-        if (plugin_state != mv_state_stopped) {
-            state.SkipWithError("the plug-in did not play the file");
-            break;
-        }
-        double m = decode_with_mpg123(mp3);
-        state.SetIterationTime(p);
-        plugin += p;
-        reference += m;
-    }
-    control.functions->release(&control);
-    state.counters["plugin_cpu_s"] = plugin / double(state.iterations());
-    state.counters["mpg123_cpu_s"] = reference / double(state.iterations());
-    state.counters["ratio"] = reference > 0 ? plugin / reference : 0;
-}
-BENCHMARK(BM_PlayThroughPlugin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    Sink sink;
+    std::string mp3 = fixture();
+    if (!std::filesystem::exists(mp3)) {
+        std::printf("player: FAILED: lame could not make the fixture\n");
+        return 2;
+    }
+    MvControl control{};
+    control.on_status = on_status;
+    if (LoadDll(std::string(QUAVERN_BINARY_DIR) + "/mpegaudio_noph.so", control) != 0) {
+        std::printf("player: FAILED: the plug-in was not loaded\n");
+        return 1;
+    }
+    constexpr int pairs = 5;
+    auto results = bench::alternate_pairs(
+        pairs, [&] { return decode_with_mpg123(mp3); },
+        [&] { return play_through_plugin(control, mp3); });
+    control.functions->release(&control);
+    return bench::report({"playing a 3-minute MP3 (CPU time)", "s", "mpg123 -w /dev/null",
+                          "plug-in into ALSA", 1.3, bench::Goal::at_most},
+                         results, pairs);
+}

@@ -1,13 +1,15 @@
 // Receiving a burst of 1000 server frames (a large search answer) through the pump's
-// peek-per-frame loop, against reading the same bytes in one go and dispatching them.
-#include <benchmark/benchmark.h>
+// peek-per-frame loop, against reading the same bytes in one go and dispatching them, in
+// alternated pairs. The figure is CPU time.
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/app.h"
 #include "net/dispatch.h"
 #include "net/wire.h"
+#include "support/pairs.h"
 #include "support/recording_view.h"
 #include "support/scripted_server.h"
 
@@ -16,6 +18,7 @@ namespace {
 using namespace quavern;
 
 constexpr int frames_per_burst = 1000;
+constexpr int bursts_per_run = 200;
 
 // Message 301 is ignored by the dispatcher, so only framing and tokenizing are measured.
 std::string burst() {
@@ -40,26 +43,34 @@ struct Rig {
         app.nap.state = nap_logged_in;
         app.nap.kind = kind_server;
     }
+    // True when the socket was read dry.
+    bool drained() {
+        char c;
+        return ::recv(app.nap.socket, &c, 1, MSG_PEEK | MSG_DONTWAIT) < 0;
+    }
 };
 
-void BM_PumpReceive(benchmark::State& state) {
+double pump_receive() {
     Rig rig;
-    for (auto _ : state) {
+    double before = bench::process_cpu_seconds();
+    for (int i = 0; i < bursts_per_run; ++i) {
         rig.peer.send_raw(rig.bytes);
         receive_server_messages(rig.app);
+        if (!rig.drained()) return -1;
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(rig.bytes.size()));
+    return bench::process_cpu_seconds() - before;
 }
 
-void BM_ReadAllBaseline(benchmark::State& state) {
+double read_all_baseline() {
     Rig rig;
     std::string buffer(rig.bytes.size(), '\0');
-    for (auto _ : state) {
+    double before = bench::process_cpu_seconds();
+    for (int i = 0; i < bursts_per_run; ++i) {
         rig.peer.send_raw(rig.bytes);
         std::size_t got = 0;
         while (got < buffer.size()) {
             ssize_t n = ::recv(rig.app.nap.socket, buffer.data() + got, buffer.size() - got, 0);
-            if (n <= 0) break;
+            if (n <= 0) return -1;
             got += std::size_t(n);
         }
         std::string_view rest(buffer.data(), got);
@@ -70,12 +81,16 @@ void BM_ReadAllBaseline(benchmark::State& state) {
             rest.remove_prefix(f.size);
         }
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(rig.bytes.size()));
+    return bench::process_cpu_seconds() - before;
 }
-
-BENCHMARK(BM_ReadAllBaseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PumpReceive)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    constexpr int pairs = 5;
+    auto results = bench::alternate_pairs(pairs, read_all_baseline, pump_receive);
+    return bench::report({"receiving 200 bursts of 1000 frames (CPU time)", "s",
+                          "recv all, then dispatch", "receive_server_messages", 2.0,
+                          bench::Goal::at_most},
+                         results, pairs);
+}

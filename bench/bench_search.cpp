@@ -1,20 +1,26 @@
-// A burst of 1000 search results and the end message, dispatched, sorted and shown in the
-// recording view, against only tokenizing the same payloads.
-#include <algorithm>
+// A burst of 1000 search results and the end message, dispatched, sorted and shown in the real
+// Qt window (offscreen), against Qt filling the same tree with the same 1000 rows in one go,
+// in alternated pairs of 20 runs each.
+#include <QApplication>
+#include <QTreeWidget>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "gui/gui_app.h"
 #include "net/dispatch.h"
-#include "net/wire.h"
-#include "support/fixture.h"
+#include "support/pairs.h"
 
 using namespace quavern;
 using namespace quavern::test;
 using Steady = std::chrono::steady_clock;
 
 namespace {
+
+constexpr int runs_per_side = 20;
 
 std::vector<std::string> burst() {
     std::vector<std::string> payloads;
@@ -29,46 +35,72 @@ std::vector<std::string> burst() {
     return payloads;
 }
 
-template <typename F> double median_seconds(int runs, F&& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+double since(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+// The rows exactly as the program showed them, column by column.
+std::vector<QStringList> shown_rows;
+
+// Seconds per burst through dispatch into the window; -1 unless all 1000 rows are shown.
+double through_the_window(const std::vector<std::string>& payloads) {
+    double total = 0;
+    for (int run = 0; run < runs_per_side; ++run) {
+        GuiFixture f;
+        f.app.nap.state = nap_logged_in;
+        f.app.nap.kind = kind_server;
+        f.app.nap.searching = true;
+        auto* tree = f.window.findChild<QTreeWidget*>("tr_search");
         auto start = Steady::now();
-        run();
-        times.push_back(std::chrono::duration<double>(Steady::now() - start).count());
+        for (const auto& p : payloads)
+            dispatch_message(f.app, int(p.size()), 201, p);
+        dispatch_message(f.app, 0, 202, "");
+        QCoreApplication::processEvents();
+        total += since(start);
+        if (!tree || tree->topLevelItemCount() != int(payloads.size())) return -1;
+        if (shown_rows.empty())
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QStringList columns;
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    columns << tree->topLevelItem(i)->text(c);
+                shown_rows.push_back(columns);
+            }
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return total / runs_per_side;
+}
+
+// Seconds per burst for Qt alone: the same rows into a tree of the same window in one call.
+double qt_alone() {
+    if (shown_rows.empty()) return -1;
+    double total = 0;
+    for (int run = 0; run < runs_per_side; ++run) {
+        GuiFixture f;
+        auto* tree = f.window.findChild<QTreeWidget*>("tr_search");
+        auto start = Steady::now();
+        QList<QTreeWidgetItem*> items;
+        for (const auto& columns : shown_rows)
+            items << new QTreeWidgetItem(columns);
+        tree->addTopLevelItems(items);
+        QCoreApplication::processEvents();
+        total += since(start);
+    }
+    return total / runs_per_side;
 }
 
 } // namespace
 
 int main() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gui_app();
     const auto payloads = burst();
-    std::size_t tokens = 0;
-    double parse = median_seconds(200, [&] {
-        for (const auto& p : payloads)
-            tokens += tokenize(p)[6].size();
-    });
-    std::size_t rows = 0;
-    std::vector<double> times;
-    for (int run = 0; run < 200; ++run) {
-        AppFixture f;
-        f.app.nap.state = nap_logged_in;
-        f.app.nap.kind = kind_server;
-        f.app.nap.searching = true;
-        auto start = Steady::now();
-        for (const auto& p : payloads)
-            dispatch_message(f.app, int(p.size()), 201, p);
-        dispatch_message(f.app, 0, 202, "");
-        times.push_back(std::chrono::duration<double>(Steady::now() - start).count());
-        rows += f.view.trees["tr_search"].size();
+    if (through_the_window(payloads) < 0) { // warm-up, and the rows for the baseline
+        std::printf("search: FAILED: the window did not show 1000 rows\n");
+        return 1;
     }
-    std::sort(times.begin(), times.end());
-    double full = times[times.size() / 2];
-    std::printf("search burst: 1000 results + end (%zu rows shown, %zu token bytes)\n", rows / 200,
-                tokens / 200);
-    std::printf("  tokenize only       : %8.3f ms\n", parse * 1000);
-    std::printf("  dispatch+sort+show  : %8.3f ms\n", full * 1000);
-    std::printf("  ratio               : %8.2f x the parse-only time\n", full / parse);
-    return rows / 200 == 1000 ? 0 : 1;
+    constexpr int pairs = 5;
+    auto results =
+        bench::alternate_pairs(pairs, qt_alone, [&] { return through_the_window(payloads); });
+    return bench::report({"search burst: 1000 results + end, real Qt window (offscreen)", "s",
+                          "Qt fills the tree", "dispatch+sort+show", 3.0, bench::Goal::at_most},
+                         results, pairs);
 }

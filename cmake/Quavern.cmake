@@ -21,6 +21,9 @@ function(quavern_add_tests dir)
             add_custom_target(quavern_tests)
         endif()
         add_dependencies(quavern_tests ${name})
-        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
+        # A skipped case shows as a skip, not a pass (QUAVERN_REQUIRE_TOOLS=1 turns it into a
+        # failure where a needed program is missing).
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
+            SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [^0-9]")
     endforeach()
 endfunction()

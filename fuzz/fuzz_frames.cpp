@@ -1,6 +1,9 @@
-// Server frames: split a byte stream into frames and dispatch each one.
+// Server frames: split a byte stream into frames and dispatch each one, into a program that
+// is searching, has downloads waiting for the server, a hot list and a browse under way, so
+// the answers to all of these are reached.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/app.h"
@@ -8,27 +11,64 @@
 #include "net/wire.h"
 #include "support/recording_view.h"
 
+namespace {
+
+using namespace quavern;
+
+void add_pending(App& app, const std::string& user, const std::string& filename) {
+    auto t = std::make_unique<TransferRecord>();
+    t->state = transfer_pending;
+    t->user = user;
+    t->filename = filename;
+    t->local_path = "/nonexistent/" + filename;
+    t->number = ++app.transfers.counter;
+    t->serial = app.transfers.next_serial++;
+    app.transfers.slots.push_back(std::move(t));
+}
+
+void add_hot(App& app, const std::string& user, bool alert) {
+    auto e = std::make_unique<HotlistEntry>();
+    e->user = user;
+    e->alert = alert;
+    e->item = app.view->tree_insert("tr_hotlist", -1, -1, user, 0);
+    app.hotlist.entries.push_back(std::move(e));
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static quavern::test::RecordingView view;
-    static quavern::ManualClock clock;
-    quavern::App app(view, clock);
+    static test::RecordingView view;
+    static ManualClock clock;
+    App app(view, clock);
     app.debug_trace = data && size && (data[0] & 1);
-    app.nap.state = quavern::nap_logged_in;
+    app.settings.sounds_enabled = 0;
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.searching = true;
     app.nap.browsing = true;
     app.hotlist.browsed_user = "bob";
+    add_pending(app, "alice", "a.mp3");
+    add_pending(app, "alice", "b.mp3");
+    add_pending(app, "bob", "c.mp3");
+    add_hot(app, "alice", false);
+    add_hot(app, "bob", true);
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     while (true) {
-        quavern::ParsedFrame frame = quavern::parse_frame(rest);
+        ParsedFrame frame = parse_frame(rest);
         if (!frame.complete) break;
         if (frame.size > rest.size() || frame.payload.size() != std::size_t(frame.length))
             __builtin_trap();
-        quavern::dispatch_message(app, frame.length, frame.type, frame.payload);
+        dispatch_message(app, frame.length, frame.type, frame.payload);
         rest.remove_prefix(frame.size);
     }
+    if (app.transfers.slots.size() != 3 || app.hotlist.entries.size() != 2 ||
+        app.search.results.size() > 1000)
+        __builtin_trap();
     view.area_lines.clear();
     view.area_text.clear();
     view.boxes.clear();
     view.lists.clear();
+    view.trees.clear();
     view.shown_windows.clear();
     view.texts.clear();
     return 0;

@@ -22,8 +22,12 @@
 #include "net/commands.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
+#include "net/hotlist.h"
+#include "net/hotlist_file.h"
 #include "net/search.h"
+#include "net/server_list.h"
 #include "net/transfers.h"
+#include "net/update_check.h"
 
 namespace quavern {
 
@@ -50,13 +54,6 @@ bool is_playlist(const std::string& name) {
 void say(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
-}
-
-std::optional<int> number(const std::string& text) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v < -32768 || v > 32767) return std::nullopt;
-    return int(v);
 }
 
 std::string default_playlist(const App& app) {
@@ -87,47 +84,11 @@ Arguments scan_arguments(const std::vector<std::string>& args) {
     return a;
 }
 
-WindowOptions scan_window_options(const std::vector<std::string>& args) {
-    WindowOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() < 2 || arg[0] != '-' ||
-            std::string("sxyhwS").find(arg[1]) == std::string::npos)
-            continue;
-        std::string value;
-        if (arg.size() > 2)
-            value = arg.substr(2);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        switch (arg[1]) {
-        case 's':
-            o.display = value;
-            break;
-        case 'x':
-            o.x = number(value);
-            break;
-        case 'y':
-            o.y = number(value);
-            break;
-        case 'w':
-            o.w = number(value);
-            break;
-        case 'h':
-            o.h = number(value);
-            break;
-        case 'S':
-            if (value == "i" || value == "m" || value == "n") o.state = value[0];
-            break;
-        }
-    }
-    return o;
-}
-
 const char* usage_text() {
     return "Quavern 1.0 - Napster client and MP3 jukebox\n"
            "Quavern [options] [song.mp*|playlist.m3u|playlist.qpl]\n"
            "Options:\n"
-           "-s server   Server node or device name\n"
+           "-s display  X display to use (as DISPLAY, e.g. :1)\n"
            "-x x        Initial x position\n"
            "-y y        Initial y position\n"
            "-h h        Initial h dimension\n"
@@ -135,6 +96,8 @@ const char* usage_text() {
            "-S i|m|n    Initial window state: i=iconified, m=maximized, n=normal\n"
            "-R          Repeat\n"
            "-F          Shuffle\n"
+           "--help      Show this text and exit\n"
+           "--version   Show the name and version and exit\n"
            "Examples:\n"
            "quavern -s:1\n"
            "quavern -x10 -y10 -h200 -w300\n";
@@ -195,6 +158,8 @@ static void setup_before_show(App& app) {
     view.set_text("tx_library_path", to_display_charset(app, field_text(s.library_path)));
 
     show_information_line(app);
+    start_server_list(app);
+    load_hotlist(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));
@@ -218,7 +183,7 @@ static void setup_after_show(App& app) {
     if (is_song(file))
         add_playlist_file(app, file);
     else if (is_playlist(file))
-        append_playlist_file(app, file);
+        load_playlist_file(app, file); // relative lines belong to the list's own folder
     int count = int(app.playlist.entries.size());
     if (count == 0) return;
     app.view->switch_pane(6);
@@ -245,6 +210,7 @@ void main_window_closed(App& app) {
         s.window_size[1] = std::uint16_t(clamp(app.window.h, 0, 65535));
     }
     save_settings(app);
+    save_hotlist(app);
     if (s.autoload_transfers) save_transfer_list(app);
     if (s.autoload_playlist) save_playlist_file(app, default_playlist(app));
     unload_media_plugin(app);
@@ -254,10 +220,13 @@ void main_window_closed(App& app) {
 void register_handlers(App& app) {
     register_connection_handlers(app);
     register_search_handlers(app);
+    register_hotlist_handlers(app);
     register_transfer_handlers(app);
     register_library_handlers(app);
     register_playlist_handlers(app);
     register_player_handlers(app);
+    register_server_list_handlers(app);
+    register_update_check(app);
 
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };

@@ -1,6 +1,5 @@
 #pragma once
 // Start-up, the main window's set-up before and after it shows, and the orderly close.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,7 @@ struct Arguments {
     bool refused_long_name = false; // a media argument longer than startup_file_limit
 };
 
-// The window options the desktop toolkit took on the original system ("s:x:y:h:w:S:", the
-// value attached or in the next argument).
-struct WindowOptions {
-    std::optional<int> x, y, w, h;
-    char state = 0;      // 'i' iconified, 'm' maximized, 'n' normal, 0 not given
-    std::string display; // -s: the X display
-};
-
 Arguments scan_arguments(const std::vector<std::string>& args); // args without the program name
-WindowOptions scan_window_options(const std::vector<std::string>& args);
 const char* usage_text();
 
 // Returns 0, or the exit status after printing why start-up cannot go on.

@@ -1,17 +1,23 @@
 #pragma once
 // Hot list (500) and the browsed user's files (10000).
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quavern {
 
+inline constexpr std::size_t max_hotlist = 500;
+inline constexpr std::size_t max_browse = 10000;
+inline constexpr std::size_t hotlist_name_limit = 499; // longest name kept from any source
+inline constexpr std::size_t browsed_user_limit = 127; // the browsed user's 128-byte buffer
+
 struct HotlistEntry {
-    std::string user;
+    std::string name;
     bool online = false;
     bool alert = false;
     int link_speed = 0;
-    int item = 0;  // tree item in tr_hotlist
+    int tree_item = 0; // the user's item in tr_hotlist
 };
 
 struct BrowseEntry {
@@ -23,13 +29,15 @@ struct BrowseEntry {
 };
 
 struct HotlistState {
-    std::vector<std::unique_ptr<HotlistEntry>> entries;  // at most 500
-    std::vector<std::unique_ptr<BrowseEntry>> browse;    // at most 10000
+    std::vector<std::unique_ptr<HotlistEntry>> entries; // at most 500
+    std::vector<std::unique_ptr<BrowseEntry>> browse;   // at most 10000
     std::string browsed_user;
     int browsed_link_speed = 0;
     int selected = -1;
     int selected_browse = -1;
-    long long label_mark_ns = 0;  // last time lb_hotlist was set while entries arrive
+    double total_size = 0;       // bytes of the entries received
+    long long total_length = 0;  // seconds of the entries received
+    long long label_mark_ns = 0; // last time lb_hotlist was set while entries arrive
 };
 
-}  // namespace quavern
+} // namespace quavern

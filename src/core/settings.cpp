@@ -10,11 +10,8 @@
 
 #include "core/app.h"
 #include "core/charset.h"
+#include "core/install_dirs.h"
 #include "core/text.h"
-
-#ifndef QUAVERN_SOUND_DIR
-#define QUAVERN_SOUND_DIR "/usr/share/quavern/sounds"
-#endif
 
 static_assert(std::endian::native == std::endian::little, "quavern.cfg is little-endian");
 
@@ -89,9 +86,9 @@ void make_default_settings(Settings& s, const std::string& home_dir, std::time_t
     s.server_list_sort = 4;
     set_field(s.server_host, default_server_host);
     set_field(s.charset, default_charset);
+    std::string sounds = sound_dir();
     for (int i = 0; i < 5; ++i)
-        set_field(s.sounds[i],
-                  std::string(QUAVERN_SOUND_DIR) + "/quavern" + std::to_string(i + 1) + ".wav");
+        set_field(s.sounds[i], sounds + "/quavern" + std::to_string(i + 1) + ".wav");
     set_field(s.incoming_path, default_incoming(home_dir));
     set_field(s.outgoing_path, default_outgoing(home_dir));
     set_field(s.library_path, default_library(home_dir));
@@ -154,20 +151,24 @@ void load_settings(App& app) {
 }
 
 int save_settings(App& app) {
-    app.settings.version = settings_version;
-    std::string path = settings_file(app.home_dir);
+    return save_settings(app.settings, app.home_dir);
+}
+
+int save_settings(Settings& settings, const std::string& home_dir) {
+    settings.version = settings_version;
+    std::string path = settings_file(home_dir);
     std::string temp = path + ".new";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
-    const char* data = reinterpret_cast<const char*>(&app.settings);
+    const char* data = reinterpret_cast<const char*>(&settings);
     std::size_t done = 0;
-    while (done < sizeof app.settings) {
-        ssize_t n = ::write(fd, data + done, sizeof app.settings - done);
+    while (done < sizeof settings) {
+        ssize_t n = ::write(fd, data + done, sizeof settings - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += std::size_t(n);
     }
-    bool ok = done == sizeof app.settings && ::fsync(fd) == 0;
+    bool ok = done == sizeof settings && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     // A half-written record never replaces a good one.
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {

@@ -111,6 +111,7 @@ void load_settings(App& app);
 // Writes the record (version 1) to quavern.cfg, mode 0600, replacing the old file only once
 // the new one is complete. 0, or -1 (callers stay silent).
 int save_settings(App& app);
+int save_settings(Settings& settings, const std::string& home_dir); // the same, without an App
 
 // Password fields hold the scrambled form of at most password_limit characters.
 void store_password(char (&field)[100], const std::string& clear);

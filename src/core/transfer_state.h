@@ -9,6 +9,8 @@
 
 namespace quavern {
 
+class Resolver;
+
 enum TransferStep {
     transfer_idle = 0,
     transfer_connect = 1,    // peer address known, connect on the next tick
@@ -80,7 +82,9 @@ struct TransferRecord {
     long long offset = 0;
     long long received = 0;
     std::FILE* file = nullptr;
-    std::uint64_t serial = 0; // tells a record apart after the table changed under a loop
+    std::uint64_t serial = 0;           // tells a record apart after the table changed under a loop
+    std::shared_ptr<Resolver> resolver; // the proxy's name, while it is looked up
+    std::string from_peer;              // bytes not yet parsed or written
 };
 
 inline constexpr int max_transfers = 500;

@@ -115,14 +115,23 @@ class View {
                                     const std::string& pattern, bool for_saving) = 0;
     virtual void set_clipboard(const std::string& text) = 0;
     virtual void process_events() = 0;
+    // Handles events for about max_ms (timers included, so the pump runs), then returns: the
+    // waiting step of a caller that needs an answer before it can go on.
+    virtual void wait_for_events(int max_ms) {
+        (void)max_ms;
+        process_events();
+    }
     // True while a modal dialog is up (its loop runs the pump).
     virtual bool modal_open() { return false; }
     // Asks for one more pump run as soon as pending events are handled.
     virtual void wake_pump() {}
 
-    // Socket input notification for the pump.
+    // Socket notification for the pump: input waiting, or room to write (armed only while
+    // something waits to be sent, since a writable socket notifies without end).
     virtual void arm_input(int fd) = 0;
     virtual void disarm_input(int fd) = 0;
+    virtual void arm_output(int) {}
+    virtual void disarm_output(int) {}
 };
 
 } // namespace quavern

@@ -8,12 +8,16 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "core/install_dirs.h"
 #include "media/player.h"
 #include "media/player_internal.h"
 #include "media/player_priority.h"
 
 #ifndef QUAVERN_PLUGIN_DIR
 #define QUAVERN_PLUGIN_DIR "/usr/local/lib/quavern"
+#endif
+#ifndef QUAVERN_PLUGIN_RELDIR
+#define QUAVERN_PLUGIN_RELDIR "lib/quavern"
 #endif
 
 namespace quavern {
@@ -42,12 +46,12 @@ MediaPlugin* media_plugin(App& app) {
 }
 
 std::string find_media_plugin() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, std::size_t(n));
-        dir.erase(dir.rfind('/') + 1);
+    std::string dir = program_dir();
+    if (!dir.empty()) {
         if (readable(dir + plugin_name)) return dir + plugin_name;
+        // An installed tree under any prefix: <prefix>/bin/quavern beside <prefix>/lib/...
+        std::string beside = dir + "../" QUAVERN_PLUGIN_RELDIR "/" + plugin_name;
+        if (readable(beside)) return beside;
     }
     std::string installed = std::string(QUAVERN_PLUGIN_DIR) + "/" + plugin_name;
     if (readable(installed)) return installed;

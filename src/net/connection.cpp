@@ -1,15 +1,15 @@
 #include "net/connection.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/app.h"
 #include "core/console.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "net/dispatch.h"
+#include "net/resolver.h"
 #include "net/search.h"
 #include "net/sockets.h"
 #include "net/socks.h"
@@ -24,34 +24,57 @@ template <std::size_t N> std::string field(const char (&f)[N]) {
 }
 
 void close_connection_socket(App& app) {
-    if (app.nap.socket > 0) {
-        app.view->disarm_input(app.nap.socket);
-        close_socket(app.nap.socket);
+    Nap& nap = app.nap;
+    if (nap.socket > 0) {
+        app.view->disarm_input(nap.socket);
+        app.view->disarm_output(nap.socket);
+        close_socket(nap.socket);
     }
-    app.nap.socket = 0;
+    nap.socket = 0;
+    nap.resolver.reset(); // a lookup still running is dropped
+    nap.target.reset();
+    nap.received.clear();
+    nap.received_used = 0;
+    nap.outgoing.clear();
+    nap.outgoing_overflow = false;
 }
 
+void step_connecting(App& app);
+
+// Starts looking up the name to connect to; the connect follows in step_connecting once the
+// answer is there, so the window never waits on a name server.
 void start_connect(App& app) {
     Nap& nap = app.nap;
     const Settings& s = app.settings;
+    close_connection_socket(app);
     nap.socks_stage = socks_first_stage(int(s.proxy_mode));
     console_printf(app, kind_status, "Connecting to %s %s (%d)\n",
                    nap.kind == kind_redirector ? "redirector" : "server", nap.host.c_str(),
                    nap.port);
     const bool proxied = nap.socks_stage != socks_done;
-    const std::string proxy_host = field(s.proxy_host);
-    if (proxied)
+    if (proxied) {
+        const std::string proxy_host = field(s.proxy_host);
         console_printf(app, kind_status, "SOCKS: Connecting to SOCKS server %s (%d)\n",
                        proxy_host.c_str(), int(s.proxy_port));
+        nap.resolver = std::make_shared<Resolver>(proxy_host);
+        nap.target = std::make_shared<Resolver>(nap.host);
+    } else {
+        nap.resolver = std::make_shared<Resolver>(nap.host);
+    }
+    nap.state = nap_connecting;
+    nap.stage_time = app.clock->now();
+    step_connecting(app); // an address or a bad name is answered at once
+}
+
+// The name is resolved: open the socket and start the connect.
+void open_connection_socket(App& app) {
+    Nap& nap = app.nap;
+    const bool proxied = nap.socks_stage != socks_done;
+    const int port = proxied ? int(app.settings.proxy_port) : nap.port;
     int error = 0;
-    int fd = proxied ? open_nonblocking_socket(proxy_host, int(s.proxy_port), &error)
-                     : open_nonblocking_socket(nap.host, nap.port, &error);
+    int fd = open_nonblocking_socket_to(nap.resolver->address(), port, &error);
     if (fd < 0) {
         switch (fd) {
-        case open_resolve_failed:
-            console_printf(app, kind_status, "Unable to resolve name \"%s\" !\n",
-                           (proxied ? proxy_host : nap.host).c_str());
-            break;
         case open_no_socket:
             console_printf(app, kind_status, "Unable to get a socket !\n");
             break;
@@ -64,20 +87,39 @@ void start_connect(App& app) {
             else
                 console_printf(app, kind_status, "Unable to connect !\n");
         }
+        close_connection_socket(app);
         nap.state = nap_idle;
         return;
     }
     nap.socket = fd;
-    nap.state = nap_connecting;
     nap.stage_time = app.clock->now();
 }
 
 void step_connecting(App& app) {
     Nap& nap = app.nap;
+    if (nap.socket <= 0) {
+        if (!nap.resolver) {
+            nap.state = nap_idle;
+            return;
+        }
+        switch (nap.resolver->poll()) {
+        case Resolver::waiting:
+            return;
+        case Resolver::failed:
+            console_printf(app, kind_status, "Unable to resolve name \"%s\" !\n",
+                           nap.resolver->host().c_str());
+            close_connection_socket(app);
+            nap.state = nap_idle;
+            return;
+        case Resolver::resolved:
+            open_connection_socket(app);
+            if (nap.socket <= 0) return;
+        }
+    }
     if (nap.socks_stage != socks_done) {
         std::string message;
-        if (socks_step(app, nap.socks_stage, nap.stage_time, nap.socket, nap.host, nap.port,
-                       message) < 0) {
+        if (socks_step(app, nap.socks_stage, nap.stage_time, nap.socket, nap.received, *nap.target,
+                       nap.port, message) < 0) {
             console_printf(app, kind_status, "SOCKS: %s\n", message.c_str());
             close_connection_socket(app);
             nap.state = nap_idle;
@@ -107,31 +149,21 @@ void step_connecting(App& app) {
 // connection ended without one.
 int receive_redirector(App& app) {
     Nap& nap = app.nap;
-    std::string& buffer = nap.receive_buffer;
-    buffer.resize(receive_buffer_size);
-    ssize_t n = ::recv(nap.socket, buffer.data(), receive_buffer_size, MSG_PEEK);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            app.view->arm_input(nap.socket);
-            return 0;
-        }
-        console_printf(app, kind_status, "%s\n", receive_error_text(errno).c_str());
+    std::string& buffer = nap.received;
+    const std::size_t room = receive_buffer_size - std::min(buffer.size(), receive_buffer_size);
+    const int status = read_available(nap.socket, buffer, room);
+    if (status > 0) {
+        console_printf(app, kind_status, "%s\n", receive_error_text(status).c_str());
         return -1;
     }
-    if (n == 0) return -1;
-    std::string_view bytes(buffer.data(), std::size_t(n));
-    std::size_t length = redirector_line_length(bytes);
+    if (buffer.empty() && status == read_closed) return -1;
+    std::size_t length = redirector_line_length(buffer);
     // A full buffer without a line end, or a redirector that closed after an unfinished
     // line, will never send more: take what is there as the line.
-    if (!length && (bytes.size() == receive_buffer_size || peer_hung_up(nap.socket)))
-        length = bytes.size();
+    if (!length && (buffer.size() >= receive_buffer_size || status == read_closed))
+        length = buffer.size();
     if (!length) return 0;
-    std::string line(bytes.substr(0, length));
-    for (std::size_t taken = 0; taken < length;) {
-        ssize_t r = ::recv(nap.socket, buffer.data(), length - taken, 0);
-        if (r <= 0 && !(r < 0 && errno == EINTR)) break;
-        if (r > 0) taken += std::size_t(r);
-    }
+    std::string line = buffer.substr(0, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     disconnect(app);
@@ -235,6 +267,13 @@ void connection_step(App& app) {
     case nap_connected:
     case nap_logged_in:
         if (nap.socket <= 0) break;
+        if (nap.outgoing_overflow) {
+            console_printf(app, kind_status,
+                           "The server does not take what is sent to it, closing !\n");
+            connection_lost(app);
+            break;
+        }
+        flush_outgoing(app);
         if (nap.kind == kind_redirector) {
             if (receive_redirector(app) < 0) connection_lost(app);
         } else if (receive_server_messages(app) < 0) {

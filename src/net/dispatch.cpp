@@ -80,7 +80,7 @@ void login_ack(App& app) {
     app.nap.state = nap_logged_in;
     show_information_line(app);
     for (auto& e : app.hotlist.entries)
-        if (e) send_message(app, 208, "%s", e->user.c_str());
+        if (e) send_message(app, 208, "%s", e->name.c_str());
     send_message(app, 214, "%s", "");
 }
 

@@ -1,74 +1,66 @@
 #include "net/hotlist_messages.h"
 
-#include <strings.h>
-
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "core/app.h"
 #include "core/text.h"
+#include "net/hotlist.h"
+#include "net/transfer_names.h"
 #include "net/wire.h"
 
 namespace quavern {
 
 namespace {
 
-bool same_user(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-HotlistEntry* find_entry(App& app, const std::string& user) {
-    for (auto& e : app.hotlist.entries)
-        if (e && same_user(e->user, user)) return e.get();
-    return nullptr;
-}
-
-long number(const std::string& text) {
-    return std::strtol(text.c_str(), nullptr, 10);
-}
-
-int clamp_int(long v) {
-    return v < -2147483647L ? 0 : v > 2147483647L ? 0 : int(v);
-}
-
-void show_entry(App& app, const HotlistEntry& e) {
-    if (!e.item) return;
-    std::string text = e.user + "\t" + (e.online ? link_speed_name(e.link_speed) : "");
-    app.view->tree_replace("tr_hotlist", e.item, to_display_charset(app, text), e.online ? 1 : 0);
+// An online change: the whole tree when the order depends on it, else only the user's row.
+void show_change(App& app, HotlistEntry& e) {
+    if (app.settings.hotlist_sort != 0) {
+        sort_and_show_hotlist(app);
+        return;
+    }
+    if (e.tree_item)
+        app.view->tree_replace("tr_hotlist", e.tree_item,
+                               to_display_charset(app, hotlist_row_text(e)), e.online ? 1 : 0);
 }
 
 } // namespace
 
 void hotlist_user_online(App& app, const MessageTokens& t) {
-    HotlistEntry* e = find_entry(app, t[0]);
+    HotlistEntry* e = find_hotlist_entry(app, t[0]);
     if (!e) return;
     e->online = true;
-    e->link_speed = clamp_int(number(t[1]));
-    show_entry(app, *e);
+    long long speed = parse_number(t[1], INT_MIN, INT_MAX);
+    e->link_speed = speed >= 0 && speed <= 10 ? int(speed) : 0;
+    show_change(app, *e);
     if (e->alert) {
         if (app.settings.sounds_enabled) play_sound(app, 3);
-        app.view->message_box("wn_base", to_display_charset(app, e->user + " is online."));
+        app.view->message_box("wn_base", to_display_charset(app, e->name + " is online."));
     }
 }
 
 void hotlist_user_offline(App& app, const MessageTokens& t) {
-    HotlistEntry* e = find_entry(app, t[0]);
+    HotlistEntry* e = find_hotlist_entry(app, t[0]);
     if (!e) return;
     e->online = false;
     e->link_speed = 0;
-    show_entry(app, *e);
+    show_change(app, *e);
 }
 
 void browse_entry(App& app, const MessageTokens& t) {
     HotlistState& h = app.hotlist;
-    if (!app.nap.browsing || !same_user(t[0], h.browsed_user) || h.browse.size() >= 10000) return;
+    if (!app.nap.browsing || compare_nocase(t[0], h.browsed_user) != 0 ||
+        h.browse.size() >= max_browse)
+        return;
     auto entry = std::make_unique<BrowseEntry>();
     entry->filename = t[1];
-    entry->size = number(t[3]);
-    entry->bitrate = clamp_int(number(t[4]));
-    entry->frequency = clamp_int(number(t[5]));
-    entry->length = clamp_int(number(t[6]));
+    entry->size = parse_number(t[3], 0, LLONG_MAX / 16);
+    entry->bitrate = int(parse_number(t[4], 0, INT_MAX));
+    entry->frequency = int(parse_number(t[5], 0, INT_MAX));
+    entry->length = int(parse_number(t[6], 0, INT_MAX));
+    h.total_size += double(entry->size);
+    h.total_length += entry->length;
     h.browse.push_back(std::move(entry));
     long long now = app.clock->now_ns();
     if (h.browse.size() % 5 == 0 || now - h.label_mark_ns >= 100'000'000) {
@@ -80,25 +72,13 @@ void browse_entry(App& app, const MessageTokens& t) {
 void browse_end(App& app) {
     if (!app.nap.browsing) return;
     HotlistState& h = app.hotlist;
-    app.view->list_clear("ls_hotlist");
-    double total_size = 0;
-    long long total_length = 0;
-    for (auto& e : h.browse) {
-        total_size += double(e->size);
-        total_length += e->length;
-        std::string name = e->filename.substr(e->filename.rfind('\\') + 1);
-        char row[64];
-        std::snprintf(row, sizeof row, "\t%d\t%d\t%d:%02d", e->bitrate, e->frequency,
-                      e->length / 60, std::abs(e->length % 60));
-        app.view->list_insert(
-            "ls_hotlist", -1,
-            to_display_charset(app, name + "\t" + format_thousands(e->size) + row));
-    }
+    sort_and_show_browse(app);
+    long long length = h.total_length;
     char label[160];
     std::snprintf(label, sizeof label, "Files: %s   Size: %s Mb   Length: %lld:%02lld:%02lld",
                   format_thousands(static_cast<long long>(h.browse.size())).c_str(),
-                  format_thousands((long long)(total_size / 1000000)).c_str(), total_length / 3600,
-                  total_length / 60 % 60, total_length % 60);
+                  format_thousands((long long)(h.total_size / 1000000)).c_str(), length / 3600,
+                  length / 60 % 60, length % 60);
     app.view->set_text("lb_hotlist", label);
     app.view->set_enabled("bt_hotlist_browse", true);
     app.nap.browsing = false;

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/text.h"
+#include "net/peer_reply.h"
+#include "net/resolver.h"
 #include "net/sockets.h"
 #include "net/socks.h"
 #include "net/transfer_names.h"
@@ -22,8 +25,9 @@ namespace {
 
 constexpr std::time_t connect_limit = 30, request_limit = 60, data_limit = 180;
 constexpr std::time_t queued_wait = 20, offline_wait = 60, request_interval = 15;
-// Sizes beyond this many digits are not file sizes.
-constexpr long long largest_announced = 99'999'999'999'999LL; // 14 digits
+// What one row takes per pump run at most: a peer at full speed must not keep the pump
+// from the server and the other rows; the notifier brings the pump back for the rest.
+constexpr int download_buffers_per_run = 4;
 
 void sound(App& app, int number) {
     if (app.settings.sounds_enabled) play_sound(app, number);
@@ -72,6 +76,15 @@ void step_pending(App& app, TransferRecord& t) {
     send_message(app, 203, "%s \"%s\"", t.user.c_str(), t.filename.c_str());
 }
 
+// The port to connect to: the proxy's, or the peer's.
+int connect_port(const App& app, const TransferRecord& t) {
+    return t.proxy_step != 0 ? int(app.settings.proxy_port) : ntohs(t.peer_port);
+}
+
+void step_connecting(App& app, int slot);
+
+// Starts the lookup of the host to connect to; step_connecting opens the socket once the
+// answer is there (a peer's dotted address answers at once, a proxy's name may take a while).
 void step_connect(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
     t.proxy_step = socks_first_stage(int(app.settings.proxy_mode));
@@ -80,55 +93,83 @@ void step_connect(App& app, int slot) {
     console_printf(app, kind_transfer, "[%d] Connecting to user %s at %s (%d)\n", t.number,
                    t.user.c_str(), peer.c_str(), port);
     std::string host = peer;
-    int host_port = port;
     if (t.proxy_step != 0) {
         host.assign(app.settings.proxy_host,
                     strnlen(app.settings.proxy_host, sizeof app.settings.proxy_host));
-        host_port = int(app.settings.proxy_port);
         console_printf(app, kind_transfer, "[%d] SOCKS: Connecting to SOCKS server %s (%d)\n",
-                       t.number, host.c_str(), host_port);
+                       t.number, host.c_str(), connect_port(app, t));
     }
-    int error_number = 0;
-    int fd = t.peer_address == 0 && t.proxy_step == 0
-                 ? int(open_resolve_failed)
-                 : open_nonblocking_socket(host, host_port, &error_number);
-    if (fd < 0) {
-        switch (fd) {
-        case open_resolve_failed:
-            console_printf(app, kind_transfer, "[%d] Unable to resolve name \"%s\" !\n", t.number,
-                           host.c_str());
-            break;
-        case open_no_socket:
-            console_printf(app, kind_transfer, "[%d] Unable to get a socket !\n", t.number);
-            break;
-        case open_nonblocking_failed:
-            console_printf(app, kind_transfer, "[%d] Unable to set non-blocking socket !\n",
-                           t.number);
-            break;
-        default:
-            if (error_number)
-                console_printf(app, kind_transfer, "[%d] Unable to connect (errno=%d) !\n",
-                               t.number, error_number);
-            else
-                console_printf(app, kind_transfer, "[%d] Unable to connect !\n", t.number);
-        }
-        t.error = error_conn;
-        t.state = transfer_done;
-        t.refresh = true;
-        return;
-    }
-    t.socket = fd;
+    // No address from the server and no proxy: nothing to connect to.
+    t.resolver = std::make_shared<Resolver>(t.peer_address == 0 && t.proxy_step == 0 ? "" : host);
+    t.from_peer.clear();
     t.state = transfer_connecting;
     t.connect_time = app.clock->now();
+    t.refresh = true;
+    step_connecting(app, slot); // an address is answered at once
+}
+
+void open_transfer_socket(App& app, int slot) {
+    TransferRecord& t = *app.transfers.slots[slot];
+    int error_number = 0;
+    int fd = open_nonblocking_socket_to(t.resolver->address(), connect_port(app, t), &error_number);
+    t.resolver.reset();
+    if (fd >= 0) {
+        t.socket = fd;
+        app.view->arm_input(fd);
+        return;
+    }
+    switch (fd) {
+    case open_no_socket:
+        console_printf(app, kind_transfer, "[%d] Unable to get a socket !\n", t.number);
+        break;
+    case open_nonblocking_failed:
+        console_printf(app, kind_transfer, "[%d] Unable to set non-blocking socket !\n", t.number);
+        break;
+    default:
+        if (error_number)
+            console_printf(app, kind_transfer, "[%d] Unable to connect (errno=%d) !\n", t.number,
+                           error_number);
+        else
+            console_printf(app, kind_transfer, "[%d] Unable to connect !\n", t.number);
+    }
+    t.error = error_conn;
+    t.state = transfer_done;
     t.refresh = true;
 }
 
 void step_connecting(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
+    if (t.socket <= 0) {
+        Resolver::Status status = t.resolver ? t.resolver->poll() : Resolver::failed;
+        if (status == Resolver::failed) {
+            console_printf(app, kind_transfer, "[%d] Unable to resolve name \"%s\" !\n", t.number,
+                           t.resolver && !t.resolver->host().empty()
+                               ? t.resolver->host().c_str()
+                               : dotted_address(t.peer_address).c_str());
+            t.resolver.reset();
+            t.error = error_conn;
+            t.state = transfer_done;
+            t.refresh = true;
+            return;
+        }
+        if (status == Resolver::resolved) open_transfer_socket(app, slot);
+        if (t.socket <= 0) {
+            if (t.state == transfer_connecting &&
+                app.clock->now() - t.connect_time > connect_limit) {
+                console_printf(app, kind_transfer, "[%d] Connection timeout !\n", t.number);
+                t.resolver.reset();
+                t.error = error_conn_timeout;
+                t.state = transfer_done;
+                t.refresh = true;
+            }
+            return;
+        }
+    }
     if (t.proxy_step != 0) {
         std::string message;
-        int r = socks_step(app, t.proxy_step, t.connect_time, t.socket,
-                           dotted_address(t.peer_address), ntohs(t.peer_port), message);
+        Resolver target(dotted_address(t.peer_address));
+        int r = socks_step(app, t.proxy_step, t.connect_time, t.socket, t.from_peer, target,
+                           ntohs(t.peer_port), message);
         if (r < 0) {
             console_printf(app, kind_transfer, "[%d] SOCKS: %s\n", t.number, message.c_str());
             fail(app, slot, error_proxy);
@@ -194,61 +235,50 @@ void bad_response(App& app, int slot, std::string text) {
     fail(app, slot, error_not_found);
 }
 
+void send_request(App& app, TransferRecord& t) {
+    console_printf(app, kind_transfer, "[%d] Requesting file ...\n", t.number);
+    send_bytes(t.socket, "GET");
+    char offset[32];
+    std::snprintf(offset, sizeof offset, " %lld", t.offset);
+    std::string own(app.settings.user_name,
+                    strnlen(app.settings.user_name, sizeof app.settings.user_name));
+    send_bytes(t.socket, own + " \"" + t.filename + "\"" + offset);
+    t.expected_size = 0;
+    t.request_step = 1;
+    t.refresh = true;
+}
+
 void step_requesting(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
-    char byte = 0;
-    ssize_t n = ::recv(t.socket, &byte, 1, MSG_PEEK);
-    if (n < 0 && would_block(errno)) {
-        if (app.clock->now() - t.requesting_time > request_limit) {
-            console_printf(app, kind_transfer, "[%d] Request timeout !\n", t.number);
-            fail(app, slot, error_req_timeout);
-        }
+    const int status = read_available(t.socket, t.from_peer, transfer_buffer_size);
+    PeerReply reply = parse_peer_reply(t.from_peer);
+    if (reply.status == PeerReply::no_ack) {
+        console_printf(app, kind_transfer, "[%d] Unknown response from remote \"%c\" !\n", t.number,
+                       reply.text[0]);
+        fail(app, slot, error_no_ack);
         return;
     }
-    if (n <= 0) {
-        if (n < 0) report_receive_error(app, t, errno);
+    if (reply.acked && t.request_step == 0) send_request(app, t);
+    if (reply.status == PeerReply::bad_size) {
+        bad_response(app, slot, reply.text);
+        return;
+    }
+    if (reply.status == PeerReply::ready) {
+        t.expected_size = reply.size;
+        t.from_peer.erase(0, reply.header); // the data's first bytes, written next
+        start_data(app, slot);
+        return;
+    }
+    if (reply.acked) t.expected_size = reply.size;
+    if (status != read_open) {
+        if (status > 0) report_receive_error(app, t, status);
         fail(app, slot, error_conn_closed);
         return;
     }
-    bool digit = byte >= '0' && byte <= '9';
-    if (t.request_step == 0) {
-        ::recv(t.socket, &byte, 1, 0);
-        if (byte != '1') {
-            console_printf(app, kind_transfer, "[%d] Unknown response from remote \"%c\" !\n",
-                           t.number, byte);
-            fail(app, slot, error_no_ack);
-            return;
-        }
-        console_printf(app, kind_transfer, "[%d] Requesting file ...\n", t.number);
-        send_bytes(t.socket, "GET");
-        char offset[32];
-        std::snprintf(offset, sizeof offset, " %lld", t.offset);
-        std::string own(app.settings.user_name,
-                        strnlen(app.settings.user_name, sizeof app.settings.user_name));
-        send_bytes(t.socket, own + " \"" + t.filename + "\"" + offset);
-        t.expected_size = 0;
-        t.request_step = 1;
-        t.refresh = true;
-        return;
+    if (app.clock->now() - t.requesting_time > request_limit) {
+        console_printf(app, kind_transfer, "[%d] Request timeout !\n", t.number);
+        fail(app, slot, error_req_timeout);
     }
-    if (digit) {
-        if (t.expected_size > largest_announced / 10) {
-            bad_response(app, slot, std::to_string(t.expected_size) + byte);
-            return;
-        }
-        ::recv(t.socket, &byte, 1, 0);
-        t.expected_size = t.expected_size * 10 + (byte - '0');
-        t.request_step = 2;
-        return;
-    }
-    if (t.request_step == 1) {
-        std::vector<char>& buffer = app.transfers.buffer;
-        buffer.resize(transfer_buffer_size);
-        ssize_t got = ::recv(t.socket, buffer.data(), buffer.size(), 0);
-        bad_response(app, slot, std::string(buffer.data(), got > 0 ? std::size_t(got) : 0));
-        return;
-    }
-    start_data(app, slot);
 }
 
 void complete(App& app, int slot) {
@@ -263,33 +293,58 @@ void complete(App& app, int slot) {
     close_transfer(app, slot);
 }
 
-// The slot of the record with this serial, or -1 once it is gone.
-int find_serial(App& app, int hint, std::uint64_t serial) {
-    auto& slots = app.transfers.slots;
-    if (hint >= 0 && hint < int(slots.size()) && slots[hint] && slots[hint]->serial == serial)
-        return hint;
-    for (int i = 0; i < int(slots.size()); ++i)
-        if (slots[i] && slots[i]->serial == serial) return i;
-    return -1;
+// Writes bytes from the peer to the file; false once the row ended (done or failed).
+bool take_data(App& app, int slot, const char* data, std::size_t n) {
+    TransferRecord& t = *app.transfers.slots[slot];
+    t.refresh = true;
+    t.last_data_time = app.clock->now();
+    // Bytes past the announced size never reach the file.
+    long long room = t.expected_size - t.received;
+    std::size_t take = std::min(n, std::size_t(room > 0 ? room : 0));
+    std::size_t written = take ? std::fwrite(data, 1, take, t.file) : 0;
+    t.received += (long long)written;
+    if (written < take) {
+        int error_number = errno;
+        sound(app, 2);
+        console_printf(app, kind_transfer, "[%d] Unable to write file %s disk full ! (%d)\n",
+                       t.number, t.local_path.c_str(), error_number);
+        fail(app, slot, error_write);
+        return false;
+    }
+    if (take < n) {
+        sound(app, 2);
+        console_printf(app, kind_transfer, "[%d] File %s too many bytes received !\n", t.number,
+                       t.local_path.c_str());
+        fail(app, slot, error_too_much);
+        return false;
+    }
+    if (t.received == t.expected_size) {
+        complete(app, slot);
+        return false;
+    }
+    return true;
 }
 
-// Returns the record's slot after the step (the table may change while events run).
-int step_downloading(App& app, int slot) {
+void step_downloading(App& app, int slot) {
+    TransferRecord& t = *app.transfers.slots[slot];
+    if (!t.from_peer.empty()) {
+        std::string first;
+        first.swap(t.from_peer);
+        if (!take_data(app, slot, first.data(), first.size())) return;
+    }
     std::vector<char>& buffer = app.transfers.buffer;
     buffer.resize(transfer_buffer_size);
-    for (;;) {
-        TransferRecord& t = *app.transfers.slots[slot];
+    for (int round = 0; round < download_buffers_per_run; ++round) {
         ssize_t n = ::recv(t.socket, buffer.data(), buffer.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && would_block(errno)) {
             if (app.clock->now() - t.last_data_time > data_limit) {
                 sound(app, 2);
                 console_printf(app, kind_transfer, "[%d] Transfer timeout !\n", t.number);
                 fail(app, slot, error_trans_timeout);
                 if (app.settings.auto_resume) retry_transfer(app, slot);
-            } else {
-                app.view->arm_input(t.socket);
             }
-            return slot;
+            return;
         }
         if (n <= 0) {
             if (n < 0) report_receive_error(app, t, errno);
@@ -302,44 +357,10 @@ int step_downloading(App& app, int slot) {
             } else {
                 complete(app, slot);
             }
-            return slot;
+            return;
         }
-        t.refresh = true;
-        t.last_data_time = app.clock->now();
-        // Bytes past the announced size never reach the file.
-        long long room = t.expected_size - t.received;
-        std::size_t take = std::size_t(n) < std::size_t(room > 0 ? room : 0)
-                               ? std::size_t(n)
-                               : std::size_t(room > 0 ? room : 0);
-        std::size_t written = take ? std::fwrite(buffer.data(), 1, take, t.file) : 0;
-        t.received += (long long)written;
-        if (written < take) {
-            int error_number = errno;
-            sound(app, 2);
-            console_printf(app, kind_transfer, "[%d] Unable to write file %s disk full ! (%d)\n",
-                           t.number, t.local_path.c_str(), error_number);
-            fail(app, slot, error_write);
-            return slot;
-        }
-        if (take < std::size_t(n)) {
-            sound(app, 2);
-            console_printf(app, kind_transfer, "[%d] File %s too many bytes received !\n", t.number,
-                           t.local_path.c_str());
-            fail(app, slot, error_too_much);
-            return slot;
-        }
-        if (t.received == t.expected_size) {
-            complete(app, slot);
-            return slot;
-        }
-        if (std::size_t(n) < buffer.size()) {
-            app.view->arm_input(t.socket);
-            return slot;
-        }
-        std::uint64_t serial = t.serial;
-        process_events_guarded(app);
-        slot = find_serial(app, slot, serial);
-        if (slot < 0 || app.transfers.slots[slot]->state != transfer_downloading) return slot;
+        if (!take_data(app, slot, buffer.data(), std::size_t(n))) return;
+        if (std::size_t(n) < buffer.size()) return; // the socket is empty
     }
 }
 
@@ -350,8 +371,7 @@ void return_to_pending(TransferRecord& t) {
     t.refresh = true;
 }
 
-// Returns the record's slot after the step, -1 when it left the table.
-int step_transfer(App& app, int slot) {
+void step_transfer(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
     std::time_t now = app.clock->now();
     if (t.state == transfer_queued && now - t.request_time > queued_wait) return_to_pending(t);
@@ -371,11 +391,11 @@ int step_transfer(App& app, int slot) {
         step_requesting(app, slot);
         break;
     case transfer_downloading:
-        return step_downloading(app, slot);
+        step_downloading(app, slot);
+        break;
     default:
         break;
     }
-    return slot;
 }
 
 } // namespace
@@ -384,17 +404,8 @@ void run_transfers(App& app, bool redraw) {
     auto& slots = app.transfers.slots;
     for (int i = 0; i < int(slots.size()); ++i) {
         if (!slots[i] || slots[i]->direction != 0) continue;
-        std::uint64_t serial = slots[i]->serial;
-        int at = step_transfer(app, i);
-        if (at < 0) {
-            --i; // the next record moved into this slot
-            continue;
-        }
-        i = at;
-        // Wake the pump as soon as the peer says more: the size digits come one per run.
-        if (slots[i]->state == transfer_requesting) app.view->arm_input(slots[i]->socket);
-        if (redraw && slots[i]->serial == serial && slots[i]->refresh)
-            update_transfer_row(app, i, false);
+        step_transfer(app, i);
+        if (redraw && slots[i]->refresh) update_transfer_row(app, i, false);
     }
     show_transfer_count(app);
 }

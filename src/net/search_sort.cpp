@@ -6,27 +6,11 @@
 #include "core/app.h"
 #include "core/text.h"
 #include "net/search.h"
+#include "net/transfer_names.h"
 
 namespace quavern {
 
 namespace {
-
-std::string_view name_part(const std::string& remote) {
-    std::size_t slash = remote.rfind('\\');
-    std::string_view v(remote);
-    return slash == std::string::npos ? v : v.substr(slash + 1);
-}
-
-int compare_nocase(std::string_view a, std::string_view b) {
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
 
 template <typename T> int descending(T a, T b) {
     return a == b ? 0 : a > b ? -1 : 1;
@@ -43,7 +27,7 @@ int compare_results(const SearchResult& a, const SearchResult& b, int column) {
     int c = 0;
     switch (column) {
     case 0:
-        c = compare_nocase(name_part(a.filename), name_part(b.filename));
+        c = compare_nocase(remote_file_view(a.filename), remote_file_view(b.filename));
         break;
     case 1:
         c = descending(a.size, b.size);
@@ -69,8 +53,8 @@ std::string search_row_text(const SearchResult& r) {
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "\t%d\t%d\t%d:%02d\t", r.bitrate, r.frequency,
                   r.length / 60, r.length % 60);
-    return std::string(name_part(r.filename)) + "\t" + format_thousands(r.size) + numbers + r.user +
-           "\t" + link_speed_name(r.link_speed);
+    return std::string(remote_file_view(r.filename)) + "\t" + format_thousands(r.size) + numbers +
+           r.user + "\t" + link_speed_name(r.link_speed);
 }
 
 void sort_and_show_results(App& app) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quavern {
@@ -33,6 +34,11 @@ int open_nonblocking_socket(const std::string& host, int port, int* error) {
     if (error) *error = 0;
     std::uint32_t address = 0;
     if (!resolve_ipv4(host, address)) return open_resolve_failed;
+    return open_nonblocking_socket_to(address, port, error);
+}
+
+int open_nonblocking_socket_to(std::uint32_t address, int port, int* error) {
+    if (error) *error = 0;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return open_no_socket;
     int flags = fcntl(fd, F_GETFL);
@@ -61,16 +67,49 @@ bool socket_writable(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP));
 }
 
-bool peer_hung_up(int fd) {
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
 int pending_socket_error(int fd) {
     int error = 0;
     socklen_t len = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
     return error;
+}
+
+int read_available(int fd, std::string& buffer, std::size_t limit) {
+    std::size_t taken = 0;
+    while (taken < limit) {
+        const std::size_t at = buffer.size();
+        const std::size_t room = std::min<std::size_t>(limit - taken, 65536);
+        buffer.resize(at + room);
+        ssize_t n = ::recv(fd, buffer.data() + at, room, 0);
+        buffer.resize(at + std::size_t(n > 0 ? n : 0));
+        if (n > 0) {
+            taken += std::size_t(n);
+            continue;
+        }
+        if (n == 0) return read_closed;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return read_open;
+        return errno;
+    }
+    return read_open;
+}
+
+int send_available(int fd, std::string& queue) {
+    std::size_t sent = 0;
+    int result = 0;
+    while (sent < queue.size()) {
+        ssize_t n = ::send(fd, queue.data() + sent, queue.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) result = errno;
+            break;
+        }
+    }
+    queue.erase(0, sent);
+    return result;
 }
 
 void close_socket(int fd) {

@@ -18,9 +18,20 @@ enum OpenSocketError {
 // Resolves, creates a TCP socket, makes it non-blocking and starts the connect. Returns the
 // descriptor or an OpenSocketError; `error` receives errno of a failed connect (0 = none).
 int open_nonblocking_socket(const std::string& host, int port, int* error = nullptr);
+// The same for an address already resolved (network order).
+int open_nonblocking_socket_to(std::uint32_t address, int port, int* error = nullptr);
+
+// Moves up to `limit` bytes waiting on the socket to the end of `buffer`, without waiting.
+// Returns read_open while the peer may send more, read_closed once it closed its side, or
+// the errno of a failed read (> 0).
+inline constexpr int read_open = 0, read_closed = -1;
+int read_available(int fd, std::string& buffer, std::size_t limit);
+
+// Sends what the socket takes from the front of `queue` and removes it there, without
+// waiting. Returns 0, or the errno of a failed send.
+int send_available(int fd, std::string& queue);
 
 bool socket_writable(int fd);     // zero wait; a failed connect also counts as writable
-bool peer_hung_up(int fd);        // the peer closed its side (data may still be waiting)
 int pending_socket_error(int fd); // SO_ERROR, cleared by reading it
 void close_socket(int fd);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "net/resolver.h"
 #include "net/sockets.h"
 
 namespace quavern {
@@ -123,44 +124,37 @@ bool send_exact(int fd, const std::string& bytes) {
 
 enum { nothing_yet = 0, got_reply = 1, failed = -1 };
 
-// Peeks at the proxy's answer and consumes it only once it is whole, so bytes the far end
-// sends right after it stay in the socket for the caller.
-int receive_reply(int fd, SocksReply (*parse)(std::string_view), bool in_reply_stage,
-                  std::string& message) {
-    char buffer[300];
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return nothing_yet;
-        if (errno == ECONNRESET)
+// Cuts the proxy's answer from the received bytes once it is whole; bytes the far end sends
+// right after it stay there for the caller.
+int receive_reply(int fd, std::string& received, SocksReply (*parse)(std::string_view),
+                  bool in_reply_stage, std::string& message) {
+    const int status = read_available(fd, received, 4096);
+    if (status > 0) {
+        if (status == ECONNRESET)
             message = "Connection reset by peer !";
-        else if (errno == ECONNREFUSED)
+        else if (status == ECONNREFUSED)
             message = "Connection refused !";
         else
             message = std::string(in_reply_stage ? "* SOCKS: " : "") +
-                      "recv() error (errno=" + std::to_string(errno) + ") !";
+                      "recv() error (errno=" + std::to_string(status) + ") !";
         return failed;
     }
-    if (n == 0) return failed; // message stays "Disconnected !"
-    SocksReply reply = parse(std::string_view(buffer, std::size_t(n)));
+    if (received.empty()) return status == read_closed ? failed : nothing_yet; // "Disconnected !"
+    SocksReply reply = parse(received);
     if (reply.status == SocksReply::failure) {
         message = reply.message;
         return failed;
     }
-    if (reply.status == SocksReply::incomplete) return peer_hung_up(fd) ? failed : nothing_yet;
-    std::size_t taken = 0;
-    while (taken < reply.needed) {
-        ssize_t r = ::recv(fd, buffer, reply.needed - taken, 0);
-        if (r <= 0 && !(r < 0 && errno == EINTR)) break;
-        if (r > 0) taken += std::size_t(r);
-    }
+    if (reply.status == SocksReply::incomplete) return status == read_closed ? failed : nothing_yet;
+    received.erase(0, reply.needed);
     message = reply.message;
     return got_reply;
 }
 
 } // namespace
 
-int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, const std::string& host,
-               int port, std::string& message) {
+int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, std::string& received,
+               const Resolver& target, int port, std::string& message) {
     message = "Disconnected !";
     const std::time_t now = app.clock->now();
     auto fail = [&](const std::string& text) {
@@ -168,7 +162,9 @@ int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, const 
         stage = socks_done;
         return -1;
     };
-    auto target = [&](std::uint32_t& address) { return resolve_ipv4(host, address); };
+    // A stage that needs the target's address waits while its name is looked up.
+    auto target_ready = [&] { return target.poll() != Resolver::waiting; };
+    auto unresolved = [&] { return fail("Unable to resolve name \"" + target.host() + "\" !"); };
     bool progressed = false;
     switch (stage) {
     case socks5_greeting:
@@ -179,12 +175,12 @@ int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, const 
         progressed = true;
         break;
     case socks5_method: {
-        int r = receive_reply(socket, parse_socks5_method, false, message);
+        if (!target_ready()) break;
+        int r = receive_reply(socket, received, parse_socks5_method, false, message);
         if (r == failed) return fail(message);
         if (r == nothing_yet) break;
-        std::uint32_t address = 0;
-        if (!target(address)) return fail("Unable to resolve name \"" + host + "\" !");
-        if (!send_exact(socket, socks5_request_bytes(ntohl(address), port)))
+        if (target.poll() == Resolver::failed) return unresolved();
+        if (!send_exact(socket, socks5_request_bytes(ntohl(target.address()), port)))
             return fail("Unable to send to SOCKS server !");
         stage_time = now;
         stage = socks5_reply;
@@ -193,22 +189,21 @@ int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, const 
     }
     case socks5_reply:
     case socks4_reply: {
-        int r =
-            receive_reply(socket, stage == socks5_reply ? parse_socks5_reply : parse_socks4_reply,
-                          stage == socks5_reply, message);
+        int r = receive_reply(socket, received,
+                              stage == socks5_reply ? parse_socks5_reply : parse_socks4_reply,
+                              stage == socks5_reply, message);
         if (r == failed) return fail(message);
         if (r == nothing_yet) break;
         stage = socks_done;
         return 0;
     }
     case socks4_request: {
-        if (!socket_writable(socket)) break;
+        if (!socket_writable(socket) || !target_ready()) break;
         stage_time = now;
-        std::uint32_t address = 0;
-        if (!target(address)) return fail("Unable to resolve name \"" + host + "\" !");
+        if (target.poll() == Resolver::failed) return unresolved();
         std::string user(app.settings.proxy_user,
                          strnlen(app.settings.proxy_user, sizeof app.settings.proxy_user));
-        if (!send_exact(socket, socks4_request_bytes(ntohl(address), port, user)))
+        if (!send_exact(socket, socks4_request_bytes(ntohl(target.address()), port, user)))
             return fail("Unable to send to SOCKS server !");
         stage = socks4_reply;
         progressed = true;

@@ -1,6 +1,6 @@
 #pragma once
 // SOCKS 4 and 5 negotiation on a non-blocking socket, shared by the server connection and
-// the peer downloads. The target host is always resolved here, never by the proxy.
+// the peer downloads. The target host is always resolved by the caller, never by the proxy.
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -8,6 +8,7 @@
 namespace quavern {
 
 struct App;
+class Resolver;
 
 // Stages: 1..3 SOCKS 5, 4..5 SOCKS 4, 0 none or done.
 enum SocksStage {
@@ -22,10 +23,13 @@ enum SocksStage {
 // Stage that starts a negotiation for a proxy mode of the settings (2 SOCKS 5, 1 SOCKS 4).
 int socks_first_stage(int proxy_mode);
 
-// One non-blocking step towards host:port. Returns 0 to go on (done once stage is 0), -1 on
-// failure, -2 on time-out; message then holds the text to show after "SOCKS: ".
-int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, const std::string& host,
-               int port, std::string& message);
+// One non-blocking step towards the target's address and port. What the proxy sends is
+// taken into `received`; its replies are cut from there and whatever follows them stays for
+// the caller. A target still being looked up holds the step that needs it. Returns 0 to go
+// on (done once stage is 0), -1 on failure, -2 on time-out; message then holds the text to
+// show after "SOCKS: ".
+int socks_step(App& app, int& stage, std::time_t& stage_time, int socket, std::string& received,
+               const Resolver& target, int port, std::string& message);
 
 // Pure readers of proxy replies. `needed` is how many bytes the whole reply takes (0 until
 // that is known); a reply is only consumed once all of it is there.

@@ -33,6 +33,8 @@ void close_transfer(App& app, int slot) {
         ::close(t.socket);
         t.socket = 0;
     }
+    t.resolver.reset();
+    t.from_peer.clear();
     t.state = transfer_done;
     if (t.file) {
         std::fclose(t.file);

@@ -7,6 +7,23 @@ std::string remote_file_part(const std::string& remote) {
     return slash == std::string::npos ? remote : remote.substr(slash + 1);
 }
 
+std::string_view remote_file_view(const std::string& remote) {
+    std::size_t slash = remote.rfind('\\');
+    std::string_view v(remote);
+    return slash == std::string::npos ? v : v.substr(slash + 1);
+}
+
+int compare_nocase(std::string_view a, std::string_view b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 std::string local_file_name(const std::string& remote) {
     std::string name = remote_file_part(remote);
     for (char& c : name) {

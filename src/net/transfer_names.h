@@ -1,11 +1,16 @@
 #pragma once
 // Remote names, local file names and numbers read from outside text.
 #include <string>
+#include <string_view>
 
 namespace quavern {
 
 // The part after the last backslash, or the whole name when it has none.
 std::string remote_file_part(const std::string& remote);
+std::string_view remote_file_view(const std::string& remote); // the same, without a copy
+
+// Byte order with ASCII letters compared without regard to case: < 0, 0 or > 0.
+int compare_nocase(std::string_view a, std::string_view b);
 
 // A file name safe inside the incoming directory: only letters, digits, '.', '-', '_';
 // the last 47 characters when longer; never empty, "." or "..".

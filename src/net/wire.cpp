@@ -1,6 +1,5 @@
 #include "net/wire.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -70,28 +69,6 @@ std::string trace_payload(int type, const std::string& payload) {
            (end == std::string::npos ? std::string() : payload.substr(end));
 }
 
-namespace {
-
-// Writes all of a small frame; a half-written frame would desynchronise the stream, so a
-// full send buffer gets a short, bounded wait.
-void send_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    for (int waits = 0; done < bytes.size() && waits < 50;) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += std::size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            ++waits;
-        } else if (!(n < 0 && errno == EINTR)) {
-            return; // a broken connection shows up on the receive side
-        }
-    }
-}
-
-} // namespace
-
 void send_message(App& app, int type, const char* format, ...) {
     char buffer[5001];
     va_list args;
@@ -102,8 +79,29 @@ void send_message(App& app, int type, const char* format, ...) {
     if (app.debug_trace)
         console_printf(app, kind_status, "-> CMD [%d/%X] [%d] [%s]\n", type, type,
                        int(payload.size()), trace_payload(type, payload).c_str());
-    if (app.nap.socket <= 0) return;
-    send_all(app.nap.socket, build_frame(type, payload));
+    Nap& nap = app.nap;
+    if (nap.socket <= 0 || nap.outgoing_overflow) return;
+    std::string frame = build_frame(type, payload);
+    // A server that stopped reading: ending the connection is left to the pump, so callers
+    // in the middle of a loop of sends never see it vanish under them.
+    if (nap.outgoing.size() + frame.size() > outgoing_limit) {
+        nap.outgoing_overflow = true;
+        nap.outgoing.clear();
+        return;
+    }
+    nap.outgoing += frame;
+    flush_outgoing(app);
+}
+
+void flush_outgoing(App& app) {
+    Nap& nap = app.nap;
+    // Frames wait until the connect (and any proxy talk) is over.
+    if (nap.socket <= 0 || nap.state < nap_connected) return;
+    if (!nap.outgoing.empty()) send_available(nap.socket, nap.outgoing); // failures show on receive
+    if (nap.outgoing.empty())
+        app.view->disarm_output(nap.socket);
+    else
+        app.view->arm_output(nap.socket);
 }
 
 ParsedFrame parse_frame(std::string_view bytes) {
@@ -125,55 +123,42 @@ std::string receive_error_text(int error) {
     return "recv() error (errno=" + std::to_string(error) + ") !";
 }
 
+namespace {
+
+bool whole_frame_waits(std::string_view bytes) {
+    return bytes.size() >= 4 &&
+           bytes.size() - 4 >= std::size_t(static_cast<unsigned char>(bytes[0]) |
+                                           static_cast<unsigned char>(bytes[1]) << 8);
+}
+
+} // namespace
+
 int receive_server_messages(App& app) {
-    const int fd = app.nap.socket;
-    std::string& buffer = app.nap.receive_buffer;
-    std::string& scratch = app.nap.consume_buffer;
-    buffer.resize(receive_buffer_size);
-    scratch.resize(65536 + 4);
-    auto gone = [&] { return app.nap.socket != fd || app.nap.state < nap_connected; };
-    for (;;) {
-        ssize_t n = ::recv(fd, buffer.data(), receive_buffer_size, MSG_PEEK);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                app.view->arm_input(fd);
-                return 0;
-            }
-            console_printf(app, kind_status, "%s\n", receive_error_text(errno).c_str());
-            return -1;
-        }
-        if (n == 0) return -1;
-        // Every whole frame of one peek is taken in turn; the socket still holds the same
-        // bytes in the same order unless a nested pump run read some meanwhile.
-        std::size_t offset = 0;
-        for (;;) {
-            ParsedFrame frame =
-                parse_frame(std::string_view(buffer.data() + offset, std::size_t(n) - offset));
-            if (!frame.complete) {
-                // A peer that closed mid-frame will never finish it.
-                if (offset == 0) return peer_hung_up(fd) ? -1 : 0;
-                break;
-            }
-            std::size_t taken = 0;
-            while (taken < frame.size) {
-                ssize_t r = ::recv(fd, scratch.data(), frame.size - taken, 0);
-                if (r <= 0 && !(r < 0 && errno == EINTR)) break;
-                if (r > 0) taken += std::size_t(r);
-            }
-            const unsigned long mark = ++app.nap.frames_taken;
-            offset += frame.size;
-            dispatch_message(app, frame.length, frame.type, frame.payload);
-            if (gone()) return 0;
-            if (offset == std::size_t(n)) {
-                app.view->arm_input(fd);
-                return 0;
-            }
-            process_events_guarded(app);
-            if (gone()) return 0;
-            if (app.nap.frames_taken != mark) break;
-        }
+    Nap& nap = app.nap;
+    const int fd = nap.socket;
+    nap.received.erase(0, nap.received_used);
+    nap.received_used = 0;
+    const int status = read_available(fd, nap.received, receive_read_limit);
+    if (status > 0) {
+        console_printf(app, kind_status, "%s\n", receive_error_text(status).c_str());
+        return -1;
     }
+    auto gone = [&] { return nap.socket != fd || nap.state < nap_connected; };
+    // The buffer and its mark are read afresh for every frame: a run nested in a handler
+    // (a dialog's loop) may have taken frames meanwhile.
+    for (;;) {
+        ParsedFrame frame = parse_frame(std::string_view(nap.received).substr(nap.received_used));
+        if (!frame.complete) break;
+        nap.received_used += frame.size;
+        dispatch_message(app, frame.length, frame.type, frame.payload);
+        if (gone()) return 0;
+        if (!whole_frame_waits(std::string_view(nap.received).substr(nap.received_used))) break;
+        process_events_guarded(app); // between frames of a long burst
+        if (gone()) return 0;
+    }
+    app.view->arm_input(fd);
+    // A close after part of a frame: the rest will never come.
+    return status == read_closed ? -1 : 0;
 }
 
 } // namespace quavern

@@ -20,9 +20,15 @@ struct MessageTokens {
 // quote takes the rest, and trailing spaces give one final empty field.
 MessageTokens tokenize(const std::string& payload);
 
-// Builds and sends one frame to the index server, if a server socket is open.
+// Queues one frame for the index server, if a server socket is open, and sends what the
+// socket takes now; the rest goes out from the pump when the socket is writable.
 void send_message(App& app, int type, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Sends queued frames the socket takes now and arms or disarms the write notification.
+void flush_outgoing(App& app);
+// Frames waiting for a server that does not read beyond this end the connection.
+inline constexpr std::size_t outgoing_limit = 1 << 20;
 
 // The frame bytes for a type and payload (payload cut to 5000 bytes).
 std::string build_frame(int type, const std::string& payload);
@@ -41,12 +47,14 @@ struct ParsedFrame {
 ParsedFrame parse_frame(std::string_view bytes);
 
 inline constexpr std::size_t receive_buffer_size = 80000;
+// What one pump run takes from the server socket at most; the notifier brings the rest.
+inline constexpr std::size_t receive_read_limit = 256 * 1024;
 
 // Text for a failed receive ("Connection reset by peer !" ...), without the line end.
 std::string receive_error_text(int error);
 
-// Receives and dispatches every whole frame waiting on the server socket. Returns 0 while
-// the connection lives, -1 when it ended (closed or failed; error texts already written).
+// Takes what the server sent into the connection's buffer and dispatches every whole frame. Returns
+// 0 while the connection lives, -1 when it ended (closed or failed; error texts already written).
 int receive_server_messages(App& app);
 
 } // namespace quavern

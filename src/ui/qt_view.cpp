@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,8 +36,9 @@ QString q(std::string_view text) {
 } // namespace
 
 QtView::~QtView() {
-    for (auto& [fd, notifier] : notifiers_)
-        delete notifier;
+    for (auto* notifiers : {&notifiers_, &write_notifiers_})
+        for (auto& [fd, notifier] : *notifiers)
+            delete notifier;
 }
 
 void QtView::send(UiEvent event) {
@@ -312,12 +314,19 @@ void QtView::wake_pump() {
     });
 }
 
-void QtView::arm_input(int fd) {
+void QtView::wait_for_events(int max_ms) {
+    QEventLoop loop;
+    QTimer::singleShot(max_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void QtView::arm(std::map<int, QSocketNotifier*>& notifiers, int fd, int type) {
     if (fd < 0) return;
-    QSocketNotifier*& notifier = notifiers_[fd];
+    QSocketNotifier*& notifier = notifiers[fd];
     if (!notifier) {
-        notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-        // Stays enabled until disarmed: the pump reads what is waiting on each notification.
+        notifier = new QSocketNotifier(fd, QSocketNotifier::Type(type));
+        // Stays enabled until disarmed: a read notifier fires while bytes wait in the socket,
+        // a write notifier while it has room, and the pump handles either.
         connect(notifier, &QSocketNotifier::activated, this, [this] {
             if (on_input) on_input();
         });
@@ -325,12 +334,28 @@ void QtView::arm_input(int fd) {
     notifier->setEnabled(true);
 }
 
-void QtView::disarm_input(int fd) {
-    auto it = notifiers_.find(fd);
-    if (it == notifiers_.end()) return;
+void QtView::disarm(std::map<int, QSocketNotifier*>& notifiers, int fd) {
+    auto it = notifiers.find(fd);
+    if (it == notifiers.end()) return;
     it->second->setEnabled(false);
     it->second->deleteLater();
-    notifiers_.erase(it);
+    notifiers.erase(it);
+}
+
+void QtView::arm_input(int fd) {
+    arm(notifiers_, fd, QSocketNotifier::Read);
+}
+
+void QtView::disarm_input(int fd) {
+    disarm(notifiers_, fd);
+}
+
+void QtView::arm_output(int fd) {
+    arm(write_notifiers_, fd, QSocketNotifier::Write);
+}
+
+void QtView::disarm_output(int fd) {
+    disarm(write_notifiers_, fd);
 }
 
 } // namespace quavern::ui

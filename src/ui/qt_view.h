@@ -87,11 +87,14 @@ class QtView final : public QObject, public View {
                             const std::string& pattern, bool for_saving) override;
     void set_clipboard(const std::string& text) override;
     void process_events() override;
+    void wait_for_events(int max_ms) override;
     bool modal_open() override;
     void wake_pump() override; // runs on_input once pending events are handled
 
     void arm_input(int fd) override;
     void disarm_input(int fd) override;
+    void arm_output(int fd) override;
+    void disarm_output(int fd) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,7 +123,10 @@ class QtView final : public QObject, public View {
     std::map<int, QTreeWidgetItem*> items_;
     int next_item_ = 1;
     std::map<int, MessageWindow*> windows_;
+    void arm(std::map<int, QSocketNotifier*>& notifiers, int fd, int type);
+    void disarm(std::map<int, QSocketNotifier*>& notifiers, int fd);
     std::map<int, QSocketNotifier*> notifiers_;
+    std::map<int, QSocketNotifier*> write_notifiers_;
     QDialog* dl_user_ = nullptr;
     QDialog* dl_about_ = nullptr;
     QDialog* ask_window_ = nullptr;

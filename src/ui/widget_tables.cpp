@@ -6,12 +6,14 @@ const std::vector<ListFacts>& list_facts() {
     static const std::vector<ListFacts> facts = {
         {"ls_server",
          false,
-         {{"bt_server_server", 188},
-          {"bt_server_ip", 103},
-          {"bt_server_port", 43},
-          {"bt_server_network", 120},
+         // Wider than the old layout's address and port: "* REDIRECTOR *" and five-digit
+         // ports fit in this font.
+         {{"bt_server_server", 166},
+          {"bt_server_ip", 118},
+          {"bt_server_port", 50},
+          {"bt_server_network", 110},
           {"bt_server_users", 53},
-          {"bt_server_files", 70},
+          {"bt_server_files", 75},
           {"bt_server_gigs", 58}},
          {}},
         {"tr_search",

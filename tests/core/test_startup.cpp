@@ -92,18 +92,6 @@ TEST(ScanArguments, PicksSwitchesAndTheLastMediaFile) {
     }
 }
 
-TEST(ScanArguments, WindowOptionsTakeAttachedOrFollowingValues) {
-    WindowOptions o =
-        scan_window_options({"-x10", "-y", "20", "-w300", "-h", "x", "-Sm", "-s:1", "a.mp3"});
-    EXPECT_EQ(o.x, 10);
-    EXPECT_EQ(o.y, 20);
-    EXPECT_EQ(o.w, 300);
-    EXPECT_FALSE(o.h.has_value());
-    EXPECT_EQ(o.state, 'm');
-    EXPECT_EQ(o.display, ":1");
-    EXPECT_EQ(scan_window_options({"-Sq"}).state, 0);
-}
-
 TEST(InitApplication, WithoutHomeItStops) {
     AppFixture f;
     HomeVariable home(nullptr);
@@ -262,6 +250,22 @@ TEST(MainWindowSetup, AStartupSongOrListIsPlayedFromThePlayerPane) {
     EXPECT_EQ(g.app.playlist.entries.size(), 2u);
     EXPECT_EQ(g.view.pane, 6);
     EXPECT_EQ(g.app.playlist.current, 1);
+}
+
+// A file manager starts the program from another folder: the list's relative lines belong to
+// the list's own folder, its absolute lines stay as they are.
+TEST(MainWindowSetup, AStartupListJoinsItsRelativeLinesToItsOwnFolder) {
+    StartupFile f;
+    std::filesystem::create_directories(f.home.str() + "/music/sub");
+    std::string relative = f.song("music/sub/a.mp3");
+    std::string absolute = f.song("b.mp3");
+    std::string list = f.home.str() + "/music/list.m3u";
+    test::write_bytes(list, "sub/a.mp3\n" + absolute + "\n");
+    f.app.startup_file = list;
+    main_window_setup(f.app, 2);
+    ASSERT_EQ(f.app.playlist.entries.size(), 2u);
+    EXPECT_EQ(f.app.playlist.entries[0]->path, relative);
+    EXPECT_EQ(f.app.playlist.entries[1]->path, absolute);
 }
 
 TEST(MainWindowSetup, ACapitalisedSongNameIsNotAddedOnceTheWindowShows) {

@@ -2,10 +2,15 @@
 // One QApplication per GUI test program, and a main window over a fresh App.
 #include <QApplication>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "app/startup.h"
 #include "core/app.h"
 #include "main_window.h"
+#include "net/transfers.h"
 #include "qt_view.h"
 #include "support/fixture.h"
 
@@ -36,5 +41,24 @@ struct GuiFixture {
     ManualClock clock;
     App app{view, clock};
 };
+
+// Runs the transfers, letting the window draw in between, until the record is Done or a
+// generous bound passes; then one more round so the row shows the final state.
+inline void run_transfer_until_done(App& app, const TransferRecord& t) {
+    for (int i = 0; i < 10000 && t.state != transfer_done; ++i) {
+        run_transfers(app, true);
+        QApplication::processEvents();
+        ::usleep(1000);
+    }
+    run_transfers(app, true);
+    QApplication::processEvents();
+}
+
+inline std::string file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
 
 } // namespace quavern::test

@@ -21,6 +21,9 @@
 #include "core/console.h"
 #include "core/dialogs.h"
 #include "gui_app.h"
+#include "media/player_internal.h"
+#include "net/dispatch.h"
+#include "net/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;
@@ -269,27 +272,45 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
         if (l.startsWith('[') && l.size() > 8) ++lines;
     EXPECT_GE(lines, 2) << console; // the two banners
 
-    // A few rows so the columns show in the pictures.
+    // The program's own rows, so the columns show in the pictures as a user sees them.
     view.list_insert("ls_server", -1,
                      "server.example.org\t10.0.0.1\t8888\tOpenNap\t1,234\t567,890\t1,234");
-    view.tree_insert("tr_search", 0, -1,
-                     "Artist - Song.mp3\t4,567,890\t128\t44100\t4:20\tsomeone\tDSL", 3);
-    view.tree_insert("tr_search", 0, -1,
-                     "Other - Tune.mp3\t3,210,000\t192\t44100\t3:05\tother\t56K", 1);
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.searching = true;
+    for (const char* result :
+         {"\"C:\\Music\\Artist - Song.mp3\" 0123 4567890 128 44100 260 someone 16777343 8 0",
+          "\"C:\\Music\\Other - Tune.mp3\" 0123 3210000 192 44100 185 other 16777343 3 0"}) {
+        std::string payload = result;
+        dispatch_message(app, int(payload.size()), 201, payload);
+    }
+    dispatch_message(app, 0, 202, "");
     view.tree_insert("tr_hotlist", 0, -1, "friend\tCable", 1);
     view.tree_insert("tr_hotlist", 0, -1, "away\tDSL", 0);
-    view.list_insert(
-        "ls_transfer_in", -1,
-        "Song.mp3\t1,234,567/4,567,890\tsomeone\tReceiving\t12.3\t27%\t12.3 kb/s\t0:42");
+    request_download(app, DownloadSource::search, 0);
     int dir = view.tree_insert("tr_library", 0, -1, "/home/user/music", 0);
     view.tree_insert("tr_library", dir, -1, "Song.mp3\t4,567,890\t1 L3\tStereo\t44100\t128\t4:20",
                      1);
     view.tree_insert("tr_library", dir, -1, "best.m3u", 2);
     view.tree_set_expanded("tr_library", dir, true);
     view.list_insert("ls_player", -1, "1\tSong.mp3\t4,567,890\t1 L3\tStereo\t44100\t128\t4:20");
-    view.set_text("lb_player_pnum", "  1/1");
-    view.set_text("lb_player_ptime", "0:00:00");
-    view.set_text("lb_player_time", "0:00/4:20");
+    // The player's lines as it writes them while a long list plays.
+    for (int i = 0; i < 3; ++i) {
+        auto entry = std::make_unique<PlayListEntry>();
+        entry->path = "/home/user/music/Song.mp3";
+        entry->length_ms = 3600000;
+        app.playlist.entries.push_back(std::move(entry));
+    }
+    app.playlist.current = 2;
+    app.player.status = player_status::paused;
+    app.player.position_ms = 3599000;
+    app.player.track_length_ms = 3600000;
+    show_track_number(app);
+    show_total_time(app);
+    show_time(app);
+    view.set_text("tx_player_file", "A rather long file name of a song.mp3");
+    view.set_text("tx_player_artist", "An Artist With A Long Name");
+    view.set_text("tx_player_title", "A Title That Goes On And On");
 
     QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     for (int pane = 0; pane < 7; ++pane) {
@@ -297,6 +318,30 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
         QApplication::processEvents();
         QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/pane_%1.png").arg(pane);
         EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+    }
+    // The Player pane: no field or time line covers another, and each line fits.
+    view.switch_pane(6);
+    QApplication::processEvents();
+    auto* pane = window.findChild<QWidget*>("pn_player");
+    ASSERT_TRUE(pane);
+    std::vector<QWidget*> parts;
+    for (const char* name : {"tx_player_file", "tx_player_artist", "tx_player_title",
+                             "lb_player_pnum", "lb_player_ptime", "lb_player_time"}) {
+        auto* w = pane->findChild<QWidget*>(name);
+        ASSERT_TRUE(w && w->isVisible()) << name;
+        parts.push_back(w);
+    }
+    auto area = [&](QWidget* w) { return QRect(w->mapTo(pane, QPoint(0, 0)), w->size()); };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(area(parts[i]).intersects(area(parts[j])))
+                << parts[i]->objectName().toStdString() << " overlaps "
+                << parts[j]->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(parts[i])) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width())
+                << label->objectName().toStdString() << ": " << label->text().toStdString();
+        }
     }
     show_about(app);
     QApplication::processEvents();

@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
-#include <sstream>
 
 #include "gui_app.h"
 #include "net/dispatch.h"
@@ -74,18 +73,9 @@ TEST_F(SearchDownloadGui, FindDoubleClickAndTheRowReachesDone) {
     dispatch(204, "alice 16777343 " + std::to_string(peer.port()) + " \"" + remote + "\" md5 8");
 
     TransferRecord& t = *app.transfers.slots[0];
-    for (int i = 0; i < 10000 && t.state != transfer_done; ++i) {
-        run_transfers(app, true);
-        QApplication::processEvents();
-        ::usleep(1000);
-    }
-    run_transfers(app, true);
-    QApplication::processEvents();
+    run_transfer_until_done(app, t);
     auto* transfers = window.findChild<QTreeWidget*>("ls_transfer_in");
     ASSERT_EQ(transfers->topLevelItemCount(), 1);
     EXPECT_EQ(transfers->topLevelItem(0)->text(3), "Done");
-    std::ifstream f(in + "Artist_-_Song.mp3", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    EXPECT_EQ(s.str(), data);
+    EXPECT_EQ(file_bytes(in + "Artist_-_Song.mp3"), data);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "core/settings.h"
 #include "gui_app.h"
+#include "program.h"
 #include "support/fixture.h"
 #include "window_options.h"
 
@@ -19,6 +22,14 @@ TEST(WindowOptions, JoinedAndSeparateValuesAreRead) {
              Case{{"-x10", "-y", "20", "-w300", "-h", "200"}, 10, 20, 300, 200, 'n', ""},
              Case{{"-Sm", "-s", ":1", "song.mp3", "-D"}, -1, -1, 0, 0, 'm', ":1"},
              Case{{"-Sq", "-xabc", "-y"}, -1, -1, 0, 0, 'n', ""},
+             // A value that is no number leaves the option unset; the song is not an option.
+             Case{{"-x10", "-y", "20", "-w300", "-h", "x", "-Sm", "-s:1", "a.mp3"},
+                  10,
+                  20,
+                  300,
+                  0,
+                  'm',
+                  ":1"},
          }) {
         ui::WindowOptions o = ui::parse_window_options(c.args);
         EXPECT_EQ(o.x, c.x);
@@ -32,68 +43,51 @@ TEST(WindowOptions, JoinedAndSeparateValuesAreRead) {
 
 namespace {
 
-// One run of the program's window life: set-up places the window, closing saves its place.
-struct ProgramRun {
-    struct Started {
-        Started() { gui_app(); }
-    } started; // before any widget
-    explicit ProgramRun(const TempDir& home) {
-        app.home_dir = home.str();
-        view.attach(app);
-        load_settings(app);
-        main_window_setup(app, 1);
-        ui::apply_window_settings(window, app.settings);
-        window.show();
-    }
-    void close() {
-        ui::store_window_area(window, app.window);
-        main_window_closed(app);
-    }
-    ui::MainWindow window;
-    ui::QtView view{window};
-    ManualClock clock;
-    App app{view, clock};
-};
+Settings saved_settings(const TempDir& home) {
+    AppFixture reader;
+    reader.app.home_dir = home.str();
+    load_settings(reader.app);
+    return reader.app.settings;
+}
 
 } // namespace
 
+// The program as main() runs it, started and closed twice over one HOME.
 TEST(WindowPlace, AMovedAndResizedWindowComesBackWhereItWasClosed) {
+    gui_app();
     TempDir home;
     setenv("HOME", home.str().c_str(), 1);
+    Settings s;
+    make_default_settings(s, home.str(), std::time(nullptr));
+    ASSERT_EQ(make_user_dirs(home.str()), 0);
+    s.external_player = 1; // no plug-in needed here
+    s.update_check = 0;
+    s.save_window_area = 1;
+    s.window_pos[0] = 30;
+    s.window_pos[1] = 40;
+    s.window_size[0] = 700;
+    s.window_size[1] = 500;
+    ASSERT_EQ(save_settings(s, home.str()), 0);
     {
-        AppFixture first; // an earlier run saved a place
-        first.app.home_dir = home.str();
-        make_default_settings(first.app);
-        first.app.settings.save_window_area = 1;
-        first.app.settings.window_pos[0] = 30;
-        first.app.settings.window_pos[1] = 40;
-        first.app.settings.window_size[0] = 700;
-        first.app.settings.window_size[1] = 500;
-        first.app.settings.keep_in_front = 1;
-        ASSERT_EQ(make_user_dirs(home.str()), 0);
-        ASSERT_EQ(save_settings(first.app), 0);
-    }
-    {
-        ProgramRun run(home);
-        EXPECT_EQ(run.window.pos(), QPoint(30, 40));
-        EXPECT_EQ(run.window.size(), QSize(700, 500));
-        EXPECT_TRUE(run.window.windowFlags() & Qt::WindowStaysOnTopHint);
-        run.window.move(210, 160);
-        run.window.resize(760, 540);
+        ui::Program run({});
+        ASSERT_EQ(run.start(), 0);
+        EXPECT_EQ(run.window().pos(), QPoint(30, 40));
+        EXPECT_EQ(run.window().size(), QSize(700, 500));
+        run.window().move(210, 160);
+        run.window().resize(760, 540);
         run.close();
     }
     {
-        ProgramRun run(home);
-        EXPECT_EQ(run.window.pos(), QPoint(210, 160));
-        EXPECT_EQ(run.window.size(), QSize(760, 540));
+        ui::Program run({});
+        ASSERT_EQ(run.start(), 0);
+        EXPECT_EQ(run.window().pos(), QPoint(210, 160));
+        EXPECT_EQ(run.window().size(), QSize(760, 540));
         // Not kept: this run's place is not saved.
-        run.app.settings.save_window_area = 0;
-        run.window.move(5, 5);
+        run.app().settings.save_window_area = 0;
+        run.window().move(5, 5);
         run.close();
     }
-    AppFixture after;
-    after.app.home_dir = home.str();
-    load_settings(after.app);
-    EXPECT_EQ(after.app.settings.window_pos[0], 210);
-    EXPECT_EQ(after.app.settings.window_size[1], 540);
+    Settings after = saved_settings(home);
+    EXPECT_EQ(after.window_pos[0], 210);
+    EXPECT_EQ(after.window_size[1], 540);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/pump.h"
+#include "app/startup.h"
 #include "media/library.h"
 #include "media/player.h"
 #include "media/playlist.h"
@@ -52,6 +53,16 @@ struct LibraryTest : testing::Test {
         fs::create_directories(p.parent_path());
         write_bytes(p.string(), mpeg_frames(shape, frames));
         return p.string();
+    }
+    // folders x per_folder songs of one frame each, in folders named 0, 1, ...
+    void one_frame_songs(int folders, int per_folder) {
+        std::string frame = mpeg_frame(shape);
+        for (int d = 0; d < folders; ++d) {
+            fs::path folder = music.path / std::to_string(d);
+            fs::create_directories(folder);
+            for (int i = 0; i < per_folder; ++i)
+                write_bytes((folder / (std::to_string(i) + ".mp3")).string(), frame);
+        }
     }
     void text_file(const std::string& rel, const std::string& text) {
         fs::path p = music.path / rel;
@@ -198,16 +209,18 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
 
     EXPECT_GT(scan(music.str()), 1); // a new scan starts afresh
     EXPECT_EQ(app.library.nodes.size(), 320u);
+
+    // Closing the window ends a running scan as well: its folders are closed at once.
+    handle_event(app, ui_event("bt_library_scan"));
+    ASSERT_TRUE(app.library.walk);
+    std::weak_ptr<LibraryWalk> walk = app.library.walk;
+    main_window_closed(app);
+    EXPECT_FALSE(app.library.scanning);
+    EXPECT_TRUE(walk.expired());
 }
 
 TEST_F(LibraryTest, TheNodeTableStopsAtItsCapacity) {
-    std::string frame = mpeg_frame(shape);
-    for (int d = 0; d < 11; ++d) {
-        fs::create_directories(music.path / std::to_string(d));
-        for (int i = 0; i < 1000; ++i)
-            write_bytes((music.path / std::to_string(d) / (std::to_string(i) + ".mp3")).string(),
-                        frame);
-    }
+    one_frame_songs(11, 1000);
     scan(music.str());
     EXPECT_EQ(app.library.nodes.size(), 10000u);
     EXPECT_EQ(view.texts["lb_library"].rfind("Files: 10,000 ", 0), 0u);
@@ -324,13 +337,7 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
 // The scan shares the pump with everything else: while a large tree is being scanned, a
 // server ping is answered and the player goes on to the next track.
 TEST_F(LibraryTest, APingAndTheNextTrackAreServedWhileALargeTreeScans) {
-    std::string frame = mpeg_frame(shape);
-    for (int d = 0; d < 20; ++d) {
-        fs::create_directories(music.path / std::to_string(d));
-        for (int i = 0; i < 150; ++i)
-            write_bytes((music.path / std::to_string(d) / (std::to_string(i) + ".mp3")).string(),
-                        frame);
-    }
+    one_frame_songs(20, 150);
     SocketPeer server;
     app.nap.state = nap_logged_in;
     app.nap.kind = kind_server;

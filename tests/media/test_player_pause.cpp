@@ -1,11 +1,14 @@
 // Pause through real ALSA. The default device writes into a FIFO that this test reads, so the
-// plug-in can only play as fast as the test drains it and the track cannot end unseen.
+// plug-in can only play as fast as the test drains it and the track cannot end unseen: the pump
+// loop takes at most one FIFO-full per round, so the decoder is never more than that ahead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 #include "media/player.h"
@@ -21,27 +24,35 @@ struct FifoSink : AppFixture {
         std::string fifo = home.str() + "/pcm.fifo";
         mkfifo(fifo.c_str(), 0600);
         fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        fcntl(fd, F_SETPIPE_SZ, fifo_bytes);
         write_asoundrc(home.str(), fifo);
         song = home.str() + "/song.mp3";
         made = make_mp3(song, 3.0);
         register_player_handlers(app);
     }
-    ~FifoSink() { close(fd); }
-    // Reads whatever is waiting; returns how much that was.
-    long drain() {
-        char buffer[65536];
+    // The plug-in stops before the FIFO loses its reader: a write into a FIFO nobody reads
+    // would kill the test with SIGPIPE instead of letting it report a failure.
+    ~FifoSink() {
+        unload_media_plugin(app);
+        close(fd);
+    }
+    static constexpr int fifo_bytes = 65536;
+    // Reads what is waiting, at most `limit` bytes; returns how much that was.
+    long drain(long limit = LONG_MAX) {
+        static char buffer[fifo_bytes];
         long got = 0;
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
+        while (got < limit) {
+            ssize_t n = read(fd, buffer, std::size_t(std::min<long>(limit - got, sizeof buffer)));
             if (n <= 0) return got;
             got += n;
             total += n;
         }
+        return got;
     }
     // Drains and runs the pump until the condition holds; false after 20 s.
     template <class F> bool run_until(F done) {
         for (int i = 0; i < 4000; ++i) {
-            drain();
+            drain(fifo_bytes); // a reader that never keeps up with the decoder
             clock.advance(0.1);
             player_step(app, true);
             if (done()) return true;
@@ -75,7 +86,8 @@ TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
     EXPECT_EQ(s.view.texts["lb_player_time"].substr(11), " /      0:03");
 
     s.click("bt_player_pause");
-    ASSERT_TRUE(s.run_until([&] { return s.app.player.status == player_status::paused; }));
+    ASSERT_TRUE(s.run_until([&] { return s.app.player.status == player_status::paused; }))
+        << "status " << s.app.player.status << " after " << s.total << " bytes";
     s.drain();
     int held_at = s.app.player.position_ms;
     for (int i = 0; i < 5; ++i) {

@@ -53,7 +53,7 @@ struct Connection : ::testing::Test, AppFixture {
 TEST_F(Connection, LogsInAnnouncesTheHotListAndAnswersTheServer) {
     for (const char* user : {"bob", "carol"}) {
         app.hotlist.entries.push_back(std::make_unique<HotlistEntry>());
-        app.hotlist.entries.back()->user = user;
+        app.hotlist.entries.back()->name = user;
     }
     request_connect(app, "127.0.0.1", server.port(), kind_server);
     ASSERT_TRUE(frames_arrived(1));

@@ -35,9 +35,9 @@ struct Dispatch : ::testing::Test, AppFixture {
     HotlistEntry& add_hotlist(const std::string& user, bool alert = false) {
         app.hotlist.entries.push_back(std::make_unique<HotlistEntry>());
         HotlistEntry& e = *app.hotlist.entries.back();
-        e.user = user;
+        e.name = user;
         e.alert = alert;
-        e.item = view.tree_insert("tr_hotlist", 0, -1, user + "\t", 0);
+        e.tree_item = view.tree_insert("tr_hotlist", 0, -1, user + "\t", 0);
         return e;
     }
 };

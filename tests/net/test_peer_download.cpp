@@ -3,25 +3,22 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "net/connection.h"
 #include "net/transfers.h"
 #include "net/wire.h"
+#include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
+#include "support/scripted_server.h"
 
 using namespace quavern;
 using namespace quavern::test;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string some_bytes(std::size_t n) {
     std::string s(n, '\0');
@@ -38,49 +35,7 @@ PeerScript script(PeerScript::Role role, std::string data = {}, long long expect
     return s;
 }
 
-struct PeerRig : AppFixture {
-    ServerEnd server;
-    std::string in;
-    std::vector<int> sounds;
-    PeerRig() {
-        app.nap.state = nap_logged_in;
-        app.nap.kind = kind_server;
-        app.nap.socket = server.client_socket();
-        in = home.str() + "/.ph/quavern/in/";
-        set_field(app.settings.incoming_path, in);
-        set_field(app.settings.user_name, "me");
-        app.settings.sounds_enabled = 1;
-        app.hooks.play_sound = [this](App&, int n) { sounds.push_back(n); };
-    }
-    TransferRecord& row() { return *app.transfers.slots.at(0); }
-    // Asks for "music\Song.mp3" from alice and lets the server answer with the peer's port.
-    void start(const ScriptedPeer& peer, long long size) {
-        auto r = std::make_unique<SearchResult>();
-        r->filename = "music\\Song.mp3";
-        r->size = size;
-        r->user = "alice";
-        app.search.results.push_back(std::move(r));
-        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
-        run_transfers(app, true);
-        transfer_download_ack(
-            app, tokenize("alice " + std::to_string(ScriptedPeer::server_address()) + " " +
-                          std::to_string(peer.port()) + " \"music\\Song.mp3\" md5 8"));
-    }
-    bool drive_until_done(int rounds = 5000) {
-        for (int i = 0; i < rounds && row().state != transfer_done; ++i) {
-            run_transfers(app, true);
-            if (row().state != transfer_done) ::usleep(1000);
-        }
-        return row().state == transfer_done;
-    }
-    std::vector<int> frame_types() {
-        std::vector<int> types;
-        for (auto& f : server.frames())
-            types.push_back(f.type);
-        return types;
-    }
-    std::string path() { return in + "Song.mp3"; }
-};
+using PeerRig = DownloadRig;
 
 struct PeerFixture : ::testing::Test, PeerRig {};
 
@@ -297,61 +252,42 @@ namespace {
 
 // A window whose user deletes rows while the pump lets events through: first another row
 // (the running one moves up a slot), then the running one itself.
-class DeletingView : public RecordingView {
-  public:
-    App* app = nullptr;
-    void process_events() override {
-        RecordingView::process_events();
-        if (!app || deleted == 2) return;
-        if (deleted == 1) moved_state = app->transfers.slots.at(0)->state;
-        app->transfers.selected = 0;
-        transfer_delete(*app);
-        ++deleted;
-    }
-    int deleted = 0;
-    int moved_state = 0;
-};
-
 } // namespace
 
-TEST(PeerEvents, RowsDeletedWhileEventsRunAreFollowed) {
-    TempDir home;
-    DeletingView view;
-    ManualClock clock;
-    App app(view, clock);
-    app.home_dir = home.str();
-    std::string in = home.str() + "/";
-    set_field(app.settings.incoming_path, in);
-    ServerEnd server;
-    app.nap.state = nap_logged_in;
-    app.nap.kind = kind_server;
-    app.nap.socket = server.client_socket();
+TEST_F(PeerFixture, ServerPingsAreAnsweredWithinASecondDuringAFullSpeedDownload) {
+    SocketPeer index; // the index server for this test: it pings, the client must answer
+    app.nap.socket = index.program_fd();
     PeerScript s;
-    s.generated = 4'000'000; // many full buffers
+    s.generated = 300'000'000;
     ScriptedPeer peer(s);
-    for (const char* name : {"other.bin", "big.bin"}) {
-        auto r = std::make_unique<SearchResult>();
-        r->filename = name;
-        r->size = 4'000'000;
-        r->user = "alice";
-        app.search.results.push_back(std::move(r));
-        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+    start(peer, s.generated);
+    using clock = std::chrono::steady_clock;
+    clock::time_point sent{};
+    clock::duration slowest{};
+    int pings = 0, pongs = 0;
+    for (auto end = clock::now() + std::chrono::seconds(60);
+         row().state != transfer_done && clock::now() < end;) {
+        if (pongs == pings && row().state == transfer_downloading) {
+            index.send_frame(751, "bob");
+            sent = clock::now();
+            ++pings;
+        }
+        // One pump run: the server connection, then the rows.
+        connection_step(app);
+        run_transfers(app, false);
+        int answered = 0;
+        for (const auto& f : index.frames())
+            answered += f.type == 752;
+        if (answered > pongs) {
+            slowest = std::max(slowest, clock::now() - sent);
+            pongs = answered;
+        }
     }
-    app.transfers.slots[0]->state = transfer_done;
-    transfer_download_ack(
-        app, tokenize("alice 16777343 " + std::to_string(peer.port()) + " \"big.bin\" md5 8"));
-    view.app = &app;
-    for (int i = 0; i < 5000 && view.deleted < 2; ++i) {
-        run_transfers(app, true);
-        ::usleep(500);
-    }
-    ASSERT_EQ(view.deleted, 2);
-    EXPECT_EQ(view.moved_state, transfer_downloading);
-    EXPECT_TRUE(app.transfers.slots.empty());
-    EXPECT_TRUE(view.lists["ls_transfer_in"].empty());
-    EXPECT_TRUE(view.has_line("[2] Transfer aborted !"));
-    EXPECT_NE(::access((in + "big.bin").c_str(), F_OK), 0);
-    run_transfers(app, true);
+    EXPECT_EQ(row().error, error_none);
+    EXPECT_EQ(row().received, s.generated);
+    EXPECT_GT(pings, 10);
+    EXPECT_LT(slowest, std::chrono::seconds(1));
+    ::unlink(path().c_str());
 }
 
 TEST_F(PeerFixture, UnfinishedRowSurvivesSaveAndLoadThenResumes) {

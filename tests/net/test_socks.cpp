@@ -5,6 +5,7 @@
 #include "net/connection.h"
 #include "net/socks.h"
 #include "support/fixture.h"
+#include "support/required_tool.h"
 #include "support/scripted_server.h"
 #include "support/socks_proxy.h"
 
@@ -229,9 +230,10 @@ struct RealProxy : Proxied {
 };
 
 TEST_F(RealProxy, LogsInThroughDanteWithSocks5AndSocks4) {
+    QUAVERN_REQUIRE_TOOL(SocksProxy::dante_path);
     std::string why_not;
     auto dante = SocksProxy::dante(why_not);
-    if (!dante) GTEST_SKIP() << why_not;
+    ASSERT_TRUE(dante) << why_not;
     ASSERT_TRUE(index.listening());
     log_in_through(2, dante->port());
     disconnect(app);
@@ -239,9 +241,10 @@ TEST_F(RealProxy, LogsInThroughDanteWithSocks5AndSocks4) {
 }
 
 TEST_F(RealProxy, MicrosocksWithAPasswordRefusesUs) {
+    QUAVERN_REQUIRE_TOOL(SocksProxy::microsocks_path);
     std::string why_not;
     auto micro = SocksProxy::microsocks("user", "pass", why_not);
-    if (!micro) GTEST_SKIP() << why_not;
+    ASSERT_TRUE(micro) << why_not;
     app.settings.proxy_mode = 2;
     app.settings.proxy_port = std::uint32_t(micro->port());
     request_connect(app, "127.0.0.2", index.port(), kind_server);

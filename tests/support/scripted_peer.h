@@ -1,6 +1,6 @@
 #pragma once
 // A sharing peer on 127.0.0.1 that plays one scripted role for one download, on a thread of
-// its own, and the index-server end of a socket pair for reading what the client sent.
+// its own, and the index-server end of a loopback connection for reading what the client sent.
 #include <atomic>
 #include <string>
 #include <thread>

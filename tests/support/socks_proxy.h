@@ -2,10 +2,11 @@
 // Real SOCKS servers from Debian, started on loopback for a test and stopped with it:
 // dante-server (SOCKS 4 and 5, no authentication) and microsocks (SOCKS 5 with a user
 // name and password, to be refused).
-#include <string>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/fixture.h"
@@ -14,12 +15,14 @@ namespace quavern::test {
 
 class SocksProxy {
   public:
+    static constexpr const char* dante_path = "/usr/sbin/danted";
+    static constexpr const char* microsocks_path = "/usr/bin/microsocks";
+
     ~SocksProxy();
     SocksProxy(const SocksProxy&) = delete;
     SocksProxy& operator=(const SocksProxy&) = delete;
 
-    // Empty `why_not` means it runs; otherwise it says why it could not start (binary
-    // missing, no port) so the test can skip with that reason.
+    // Null when the server could not be started; `why_not` then says why (with its output).
     static std::unique_ptr<SocksProxy> dante(std::string& why_not);
     static std::unique_ptr<SocksProxy>
     microsocks(const std::string& user, const std::string& password, std::string& why_not);
@@ -28,12 +31,16 @@ class SocksProxy {
     const std::string& log() const { return log_path_; }
 
   private:
+    using Command = std::function<std::vector<std::string>(int port)>;
     SocksProxy() = default;
-    bool start(const std::vector<std::string>& argv, std::string& why_not);
+    bool start(const Command& command, std::string& why_not);
+    bool launch(const std::vector<std::string>& argv);
+    void stop();
     TempDir dir_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::string log_path_;
+    std::string out_path_;
 };
 
 } // namespace quavern::test

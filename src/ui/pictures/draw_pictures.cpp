@@ -2,6 +2,7 @@
 // Build and run once by hand when a picture changes:
 //   g++ -std=c++20 -fPIC draw_pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw
 //   QT_QPA_PLATFORM=offscreen /tmp/draw
+// The desktop icons quavern-48/128/256.png go to share/icons, the rest here.
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -9,6 +10,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -45,7 +47,33 @@ QPolygonF triangle(double x, double dir) {
     return QPolygonF({QPointF(x, 3), QPointF(x + 5 * dir, 8), QPointF(x, 13)});
 }
 
-}  // namespace
+// The about picture's sky, from dark blue at the top to light blue at `height`.
+QLinearGradient sky(int height) {
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, QColor(0x10, 0x30, 0x70));
+    g.setColorAt(1, QColor(0x90, 0xc0, 0xf0));
+    return g;
+}
+
+// The program's quaver, in white: head around (120, 134), stem and flag up to y 58.
+void quaver(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.save();
+    p.translate(120, 134);
+    p.rotate(-20);
+    p.drawEllipse(QRectF(-14, -9, 28, 18));
+    p.restore();
+    p.drawRect(QRectF(131, 58, 4, 74));
+    QPainterPath flag;
+    flag.moveTo(135, 58);
+    flag.cubicTo(150, 70, 175, 80, 160, 112);
+    flag.cubicTo(168, 88, 150, 80, 135, 76);
+    flag.closeSubpath();
+    p.drawPath(flag);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -71,7 +99,8 @@ int main(int argc, char** argv) {
         p.setBrush(QColor(0xe8, 0xf0, 0xff));
         p.drawRect(QRectF(1.5, 1.5, 13, 13));
         p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 1.5));
-        for (int y : {5, 8, 11}) p.drawLine(QPointF(4, y), QPointF(12, y));
+        for (int y : {5, 8, 11})
+            p.drawLine(QPointF(4, y), QPointF(12, y));
     });
     ball("isblack", QColor(0x30, 0x30, 0x30));
     ball("isred", QColor(0xd0, 0x10, 0x10));
@@ -116,27 +145,24 @@ int main(int argc, char** argv) {
         p.drawRect(QRectF(11, 3, 2, 10));
     });
     save("about", 298, 211, [](QPainter& p) {
-        QLinearGradient sky(0, 0, 0, 211);
-        sky.setColorAt(0, QColor(0x10, 0x30, 0x70));
-        sky.setColorAt(1, QColor(0x90, 0xc0, 0xf0));
-        p.fillRect(QRect(0, 0, 298, 211), sky);
+        p.fillRect(QRect(0, 0, 298, 211), sky(211));
         // A quaver over a staff.
         p.setPen(QPen(QColor(255, 255, 255, 120), 1));
-        for (int i = 0; i < 5; ++i) p.drawLine(20, 80 + i * 12, 278, 80 + i * 12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.save();
-        p.translate(120, 134);
-        p.rotate(-20);
-        p.drawEllipse(QRectF(-14, -9, 28, 18));
-        p.restore();
-        p.drawRect(QRectF(131, 58, 4, 74));
-        QPainterPath flag;
-        flag.moveTo(135, 58);
-        flag.cubicTo(150, 70, 175, 80, 160, 112);
-        flag.cubicTo(168, 88, 150, 80, 135, 76);
-        flag.closeSubpath();
-        p.drawPath(flag);
+        for (int i = 0; i < 5; ++i)
+            p.drawLine(20, 80 + i * 12, 278, 80 + i * 12);
+        quaver(p);
     });
+    // The desktop icon: the same quaver on the same sky, in a rounded square.
+    for (int size : {48, 128, 256})
+        save(("quavern-" + std::to_string(size)).c_str(), size, size, [size](QPainter& p) {
+            p.scale(size / 64.0, size / 64.0);
+            p.setPen(Qt::NoPen);
+            p.setBrush(sky(64));
+            p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+            p.translate(32, 32);
+            p.scale(0.5, 0.5);
+            p.translate(-140, -100); // the quaver's middle
+            quaver(p);
+        });
     return 0;
 }

@@ -1,0 +1,65 @@
+#include "support/download_rig.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "net/transfers.h"
+#include "net/wire.h"
+
+namespace quavern::test {
+
+DownloadRig::DownloadRig() {
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = server.client_socket();
+    in = home.str() + "/.ph/quavern/in/";
+    set_field(app.settings.incoming_path, in);
+    set_field(app.settings.user_name, "me");
+    app.settings.sounds_enabled = 1;
+    app.hooks.play_sound = [this](App&, int n) { sounds.push_back(n); };
+}
+
+TransferRecord& DownloadRig::row(int slot) {
+    return *app.transfers.slots.at(std::size_t(slot));
+}
+
+void DownloadRig::start(const ScriptedPeer& peer, long long size, const std::string& filename,
+                        const std::string& user) {
+    auto r = std::make_unique<SearchResult>();
+    r->filename = filename;
+    r->size = size;
+    r->user = user;
+    app.search.results.push_back(std::move(r));
+    request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+    run_transfers(app, true);
+    transfer_download_ack(
+        app, tokenize(user + " " + std::to_string(ScriptedPeer::server_address()) + " " +
+                      std::to_string(peer.port()) + " \"" + filename + "\" md5 8"));
+}
+
+bool DownloadRig::drive_until_done(int rounds, int slot) {
+    for (int i = 0; i < rounds && row(slot).state != transfer_done; ++i) {
+        run_transfers(app, true);
+        if (row(slot).state != transfer_done) ::usleep(1000);
+    }
+    return row(slot).state == transfer_done;
+}
+
+std::vector<int> DownloadRig::frame_types() {
+    std::vector<int> types;
+    for (auto& f : server.frames())
+        types.push_back(f.type);
+    return types;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace quavern::test
