@@ -19,6 +19,7 @@
 
 #include "net/transfers.h"
 #include "net/wire.h"
+#include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/pairs.h"
 #include "support/scripted_peer.h"
@@ -118,14 +119,8 @@ double download(long long size, const std::string& home, const std::string& in,
     SystemClock clock;
     App app(view, clock);
     app.home_dir = home;
-    set_field(app.settings.incoming_path, in);
-    set_field(app.settings.user_name, "bench");
-    int pair[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
-    ::fcntl(pair[1], F_SETFL, O_NONBLOCK);
-    app.nap.state = nap_logged_in;
-    app.nap.kind = kind_server;
-    app.nap.socket = pair[0];
+    ServerEnd server;
+    log_in_for_downloads(app, server, in);
 
     PeerScript s;
     s.generated = size;
@@ -150,9 +145,7 @@ double download(long long size, const std::string& home, const std::string& in,
         bool redraw = now - redraw_mark >= 500'000'000;
         if (redraw) redraw_mark = now;
         run_transfers(app, redraw);
-        char sink[4096];
-        while (::recv(pair[1], sink, sizeof sink, 0) > 0) {
-        }
+        server.frames(); // the server reads what it is told
         if (t.state == transfer_done) break;
         pollfd p{t.socket > 0 ? t.socket : -1, POLLIN, 0};
         ::poll(&p, 1, 100);
@@ -160,8 +153,6 @@ double download(long long size, const std::string& home, const std::string& in,
     double elapsed = seconds_since(start);
     bool good = t.error == 0 && check_file(t.local_path, size);
     ::unlink(t.local_path.c_str());
-    ::close(pair[0]);
-    ::close(pair[1]);
     longest_gap = std::max(longest_gap, view.longest);
     return good ? double(size) / elapsed / 1e6 : -1;
 }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "media/player_internal.h"
+#include "support/alsa_sink.h"
 #include "support/pairs.h"
 
 extern char** environ;
@@ -63,8 +64,7 @@ struct Sink {
     Sink() {
         home = std::filesystem::temp_directory_path() / "quavern-bench-player";
         std::filesystem::create_directories(home);
-        std::ofstream(home / ".asoundrc") << "pcm.!default { type file; slave.pcm \"null\"; "
-                                             "file \"/dev/null\"; format \"raw\" }\n";
+        test::write_asoundrc(home.string(), "/dev/null");
         setenv("HOME", home.c_str(), 1);
     }
     std::filesystem::path home;

@@ -28,9 +28,9 @@ void add_pending(App& app, const std::string& user, const std::string& filename)
 
 void add_hot(App& app, const std::string& user, bool alert) {
     auto e = std::make_unique<HotlistEntry>();
-    e->user = user;
+    e->name = user;
     e->alert = alert;
-    e->item = app.view->tree_insert("tr_hotlist", -1, -1, user, 0);
+    e->tree_item = app.view->tree_insert("tr_hotlist", -1, -1, user, 0);
     app.hotlist.entries.push_back(std::move(e));
 }
 

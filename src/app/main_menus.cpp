@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "app/message_menu.h"
+#include "app/prefs_dialog.h"
 #include "core/app.h"
 #include "core/dialogs.h"
 #include "core/message_windows.h"
+#include "core/new_version.h"
 #include "core/spawn.h"
 #include "core/text.h"
 #include "net/connection.h"
+#include "net/transfer_user_actions.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -92,6 +96,31 @@ void userinfo_item(App& app) {
     if (!name.empty() && online(app.nap)) send_message(app, 603, "%s", name.c_str());
 }
 
+void hotlist_item(App& app) {
+    std::string name = prompt_name(app, "Add to Hot List", "Enter the user name to add:", "Add");
+    if (!name.empty()) menu_add_to_hotlist(app, name);
+}
+
+void browse_item(App& app) {
+    if (app.nap.browsing) return;
+    std::string name = prompt_name(app, "Browse Files", "Enter the user name to browse:", "OK");
+    // The answer may come after a disconnection or another browse began meanwhile.
+    if (!name.empty()) menu_browse_user(app, name, 0);
+}
+
+void new_version_item(App& app) {
+    int result = app.hooks.check_for_update ? app.hooks.check_for_update(app) : -1;
+    if (result < 0) {
+        std::string text = app.hooks.update_error_text ? app.hooks.update_error_text(result)
+                                                       : "The update check is not available !";
+        message_box(app, "wn_base", "%s", text.c_str());
+    } else if (result == 0) {
+        message_box(app, "wn_base", "There is no newer version of Quavern");
+    } else {
+        ask_new_version(app);
+    }
+}
+
 } // namespace
 
 void register_main_menus(App& app) {
@@ -102,9 +131,7 @@ void register_main_menus(App& app) {
     on(app, "mn_file_disconnect", [](App& a, const UiEvent&) {
         if (a.nap.state != nap_idle) disconnect(a);
     });
-    on(app, "mn_file_preferences", [](App& a, const UiEvent&) {
-        if (a.hooks.open_preferences) a.hooks.open_preferences(a);
-    });
+    on(app, "mn_file_preferences", [](App& a, const UiEvent&) { open_preferences(a, 1); });
     on(app, "mn_file_changepass", [](App& a, const UiEvent&) { change_password(a); });
     on(app, "mn_file_exit", [](App& a, const UiEvent&) { a.view->close_window("wn_base"); });
 
@@ -113,15 +140,19 @@ void register_main_menus(App& app) {
 
     on(app, "mn_actions_message", [](App& a, const UiEvent&) { message_item(a); });
     on(app, "mn_actions_userinfo", [](App& a, const UiEvent&) { userinfo_item(a); });
+    on(app, "mn_actions_hotlist", [](App& a, const UiEvent&) { hotlist_item(a); });
+    on(app, "mn_actions_browse", [](App& a, const UiEvent&) { browse_item(a); });
 
     on(app, "mn_help_homepage",
        [](App&, const UiEvent&) { open_with_desktop(home_page_address()); });
+    on(app, "mn_help_newversion", [](App& a, const UiEvent&) { new_version_item(a); });
     on(app, "mn_help_about", [](App& a, const UiEvent&) { show_about(a); });
     on(app, "mn_help_radio",
        [](App&, const UiEvent&) { open_with_desktop(unscramble_text(radio_page)); });
     on(app, "mn_help_tagger",
        [](App&, const UiEvent&) { open_with_desktop(unscramble_text(tagger_page)); });
     on(app, "lb_about_url", [](App&, const UiEvent&) { open_with_desktop(home_page_address()); });
+    register_message_menu(app);
 }
 
 } // namespace quavern

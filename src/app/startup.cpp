@@ -11,6 +11,7 @@
 #include "app/console_handlers.h"
 #include "app/launcher.h"
 #include "app/main_menus.h"
+#include "app/prefs_dialog.h"
 #include "core/app.h"
 #include "core/charset.h"
 #include "core/console.h"
@@ -233,6 +234,7 @@ void register_handlers(App& app) {
     app.hooks.run_command = [](App& a, const std::string& line) { run_command(a, line); };
     register_console_handlers(app);
     register_main_menus(app);
+    register_preferences(app);
 }
 
 } // namespace quavern

@@ -86,7 +86,7 @@ struct App {
     struct Hooks {
         std::function<void(App&, int)> play_sound;                       // sound event 1..5
         std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
-        std::function<void(App&)> open_preferences;                      // preferences dialog
+        std::function<void(App&, int)> open_preferences;                 // dialog, by mode
         std::function<void(App&, const std::string&)> run_command;       // console "/" lines
         std::function<int(App&)> check_for_update;  // 1 newer, 0 none, < 0 error code
         std::function<std::string(int)> update_error_text;               // for those codes

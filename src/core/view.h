@@ -110,6 +110,10 @@ class View {
     virtual void show_window(std::string_view window) = 0; // dl_prefs, dl_about, dl_user
     // Asks a window to close as if the user had closed it (wn_base: the program ends).
     virtual void close_window(std::string_view) {}
+    // Takes a dialog away without asking (dl_prefs, made afresh by each show_window).
+    virtual void destroy_window(std::string_view) {}
+    // The main window's always-in-front state, changed at once.
+    virtual void set_in_front(bool) {}
     virtual void popup_menu(std::string_view menu) = 0;
     virtual std::string select_file(const std::string& title, const std::string& directory,
                                     const std::string& pattern, bool for_saving) = 0;

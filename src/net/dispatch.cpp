@@ -43,7 +43,7 @@ bool matches(const char* pattern, const std::string& text) {
 // The preferences dialog comes up with a box over it; without it, over the main window.
 void preferences_with_box(App& app, const std::string& text) {
     if (app.hooks.open_preferences) {
-        app.hooks.open_preferences(app);
+        app.hooks.open_preferences(app, 1);
         app.view->message_box("dl_prefs", text);
     } else {
         app.view->message_box("wn_base", text);

@@ -96,7 +96,7 @@ void send_message(App& app, int type, const char* format, ...) {
 void flush_outgoing(App& app) {
     Nap& nap = app.nap;
     // Frames wait until the connect (and any proxy talk) is over.
-    if (nap.socket <= 0 || nap.state < nap_connected) return;
+    if (nap.socket <= 0 || nap.state == nap_connecting) return;
     if (!nap.outgoing.empty()) send_available(nap.socket, nap.outgoing); // failures show on receive
     if (nap.outgoing.empty())
         app.view->disarm_output(nap.socket);

@@ -82,6 +82,8 @@ class QtView final : public QObject, public View {
     void message_box(const std::string& parent, const std::string& text) override;
     void show_window(std::string_view window) override;
     void close_window(std::string_view window) override;
+    void destroy_window(std::string_view window) override;
+    void set_in_front(bool on) override;
     void popup_menu(std::string_view menu) override;
     std::string select_file(const std::string& title, const std::string& directory,
                             const std::string& pattern, bool for_saving) override;

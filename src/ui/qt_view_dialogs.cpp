@@ -12,6 +12,7 @@
 
 #include "core/dialogs.h"
 #include "main_window.h"
+#include "prefs_window.h"
 #include "qt_view.h"
 #include "ui_dl_imsg.h"
 
@@ -109,6 +110,8 @@ void QtView::message_box(const std::string& parent, const std::string& text) {
 }
 
 void QtView::show_window(std::string_view name) {
+    if (name == "dl_prefs" && !find(name))
+        make_prefs_window(&window_, [this](UiEvent e) { send(std::move(e)); });
     QWidget* w = name == "dl_about"  ? dl_about_
                  : name == "dl_user" ? dl_user_
                                      : qobject_cast<QWidget*>(find(name));
@@ -121,6 +124,22 @@ void QtView::show_window(std::string_view name) {
 void QtView::close_window(std::string_view name) {
     auto* w = qobject_cast<QWidget*>(find(name));
     if (w && w->isWindow()) w->close();
+}
+
+void QtView::destroy_window(std::string_view name) {
+    auto* w = qobject_cast<QWidget*>(find(name));
+    if (!w || !w->isWindow() || w == &window_) return;
+    // Its own button may be calling: it goes once that call is over, out of reach by name.
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+    names_.clear();
+}
+
+void QtView::set_in_front(bool on) {
+    bool shown = window_.isVisible();
+    window_.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) window_.show(); // a change of flags hides the window
 }
 
 void QtView::popup_menu(std::string_view name) {

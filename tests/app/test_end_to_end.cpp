@@ -154,19 +154,22 @@ TEST_F(EndToEnd, LoginSearchDownloadPlayHotListAndMessages) {
     shot("5_playing");
 
     // The hot list follows a demo user who is online.
-    if (program->app().handlers.count("bt_hotlist_add")) {
-        menu("mn_view_hotlist");
-        QTest::keyClicks(find<QLineEdit>("tx_hotlist_user"), "harmonia");
-        QTest::mouseClick(find<QPushButton>("bt_hotlist_add"), Qt::LeftButton);
-        auto* hotlist = find<QTreeWidget>("tr_hotlist");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return hotlist->topLevelItemCount() == 1 &&
-                       hotlist->topLevelItem(0)->text(1) == "DSL";
-            },
-            5000));
-        shot("6_hotlist");
-    }
+    menu("mn_view_hotlist");
+    QTest::keyClicks(find<QLineEdit>("tx_hotlist_user"), "harmonia");
+    QTest::mouseClick(find<QPushButton>("bt_hotlist_add"), Qt::LeftButton);
+    auto* hotlist = find<QTreeWidget>("tr_hotlist");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return hotlist->topLevelItemCount() == 1 && hotlist->topLevelItem(0)->text(1) == "DSL";
+        },
+        5000));
+    // Browsing the user lists the files the demo shares for them.
+    QTest::mouseClick(find<QPushButton>("bt_hotlist_browse"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find<QLabel>("lb_hotlist")->text().startsWith("Files: 5 "); }, 5000))
+        << find<QLabel>("lb_hotlist")->text().toStdString();
+    EXPECT_EQ(find<QTreeWidget>("ls_hotlist")->topLevelItemCount(), 5);
+    shot("6_hotlist");
 
     program->close();
     EXPECT_TRUE(console().contains("Disconnected !"));

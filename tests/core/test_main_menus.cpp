@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/main_menus.h"
+#include "core/console_state.h"
 #include "core/settings.h"
 #include "net/wire.h"
 #include "support/fixture.h"
@@ -15,9 +16,41 @@ using namespace quavern::test;
 namespace {
 
 struct Menus : ::testing::Test, AppFixture {
-    Menus() { register_main_menus(app); }
+    Menus() {
+        register_main_menus(app);
+        app.hooks.add_to_hotlist = [this](App&, const std::string& user) { added.push_back(user); };
+        app.hooks.browse_program_mode = [this](App& a) {
+            browsed.push_back(a.view->text("tx_hotlist_user"));
+            a.nap.browsing = true;
+        };
+    }
     void choose(const char* item) { handle_event(app, {item, UiEvent::Menu}); }
     void open(const char* menu) { handle_event(app, {menu, UiEvent::MenuOpen}); }
+    // A message window of `user` whose text was right-clicked.
+    void right_clicked_window(const std::string& user) {
+        app.console.windows[4] = std::make_unique<MessageWindow>();
+        app.console.windows[4]->user = user;
+        app.console.menu_window = 4;
+    }
+    // Logged in over a socket pair; returns the frames the server side received.
+    std::string sent() {
+        char frame[256];
+        ssize_t n = recv(server_side, frame, sizeof frame, MSG_DONTWAIT);
+        return n > 0 ? std::string(frame, std::size_t(n)) : std::string();
+    }
+    void log_in() {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        app.nap.socket = pair[0];
+        server_side = pair[1];
+        app.nap.state = nap_logged_in;
+        app.nap.kind = kind_server;
+    }
+    ~Menus() override {
+        if (server_side >= 0) close(server_side), close(app.nap.socket);
+    }
+    std::vector<std::string> added, browsed;
+    int server_side = -1;
 };
 
 } // namespace
@@ -96,4 +129,150 @@ TEST_F(Menus, ChangePasswordChecksTheOldOneAndSendsTheNew) {
     EXPECT_EQ(stored_password(app.settings.password), "new");
     close(pair[0]);
     close(pair[1]);
+}
+
+TEST_F(Menus, ItemStatesFollowConnectionSelectionAndSettings) {
+    struct Case {
+        const char* what;
+        int state, kind;
+        bool browsing, account, window;
+        std::vector<std::string> enabled; // of the items the rule sets
+    };
+    const Case cases[] = {
+        {"idle, no account", nap_idle, kind_server, false, false, false, {}},
+        {"idle with account",
+         nap_idle,
+         kind_server,
+         false,
+         true,
+         true,
+         {"mn_file_connect", "mn_msg_hotlist"}},
+        {"connecting", nap_connecting, kind_server, false, true, false, {"mn_file_disconnect"}},
+        {"on a redirector",
+         nap_logged_in,
+         kind_redirector,
+         false,
+         true,
+         true,
+         {"mn_file_disconnect", "mn_file_changepass", "mn_msg_hotlist"}},
+        {"logged in",
+         nap_logged_in,
+         kind_server,
+         false,
+         true,
+         true,
+         {"mn_file_disconnect", "mn_file_changepass", "mn_actions_message", "mn_actions_browse",
+          "mn_actions_userinfo", "mn_msg_hotlist", "mn_msg_browse", "mn_msg_userinfo"}},
+        {"browsing, window closed",
+         nap_logged_in,
+         kind_server,
+         true,
+         true,
+         false,
+         {"mn_file_disconnect", "mn_file_changepass", "mn_actions_message", "mn_actions_userinfo",
+          "mn_msg_browse", "mn_msg_userinfo"}},
+    };
+    const char* ruled[] = {"mn_file_connect",    "mn_file_disconnect", "mn_file_changepass",
+                           "mn_actions_message", "mn_actions_browse",  "mn_actions_userinfo",
+                           "mn_msg_hotlist",     "mn_msg_browse",      "mn_msg_userinfo"};
+    for (const Case& c : cases) {
+        app.nap.state = c.state;
+        app.nap.kind = c.kind;
+        app.nap.browsing = c.browsing;
+        set_field(app.settings.user_name, c.account ? "me" : "");
+        set_field(app.settings.password, c.account ? "x" : "");
+        app.console.windows[4].reset();
+        app.console.menu_window = -1;
+        if (c.window) right_clicked_window("bob");
+        view.enabled.clear();
+        for (const char* menu : {"mn_file", "mn_actions", "mn_msg", "mn_view", "mn_help"})
+            open(menu);
+        std::vector<std::string> on;
+        for (const char* item : ruled) {
+            EXPECT_TRUE(view.enabled.count(item)) << c.what << ": " << item << " not set";
+            if (view.enabled[item]) on.push_back(item);
+        }
+        EXPECT_EQ(on, c.enabled) << c.what;
+        EXPECT_FALSE(view.enabled.count("mn_actions_hotlist")); // always usable
+    }
+}
+
+TEST_F(Menus, AddToHotListPromptsThenAdds) {
+    app.settings.auto_switch = 1;
+    view.ask_answers = {{1, "carol"}, {0, ""}, {0, "dave"}};
+    for (int i = 0; i < 3; ++i)
+        choose("mn_actions_hotlist");
+    EXPECT_EQ(added, std::vector<std::string>{"dave"});
+    EXPECT_EQ(view.pane, 3);
+    EXPECT_EQ(view.asks[0].title, "Add to Hot List");
+    EXPECT_EQ(*view.asks[0].message, "Enter the user name to add:");
+    EXPECT_EQ(*view.asks[0].button1, "Add");
+}
+
+TEST_F(Menus, BrowseFilesPromptsThenBrowsesAtSpeedZero) {
+    app.nap.browsing = true;
+    choose("mn_actions_browse");
+    EXPECT_TRUE(view.asks.empty()); // no prompt while a browse runs
+
+    app.nap.browsing = false;
+    view.ask_answers = {{0, "erin"}}; // answered after the connection went
+    choose("mn_actions_browse");
+    EXPECT_TRUE(browsed.empty());
+
+    log_in();
+    app.hotlist.browsed_link_speed = 7;
+    view.ask_answers = {{0, "frank"}};
+    choose("mn_actions_browse");
+    EXPECT_EQ(view.asks.back().title, "Browse Files");
+    EXPECT_EQ(*view.asks.back().message, "Enter the user name to browse:");
+    EXPECT_EQ(browsed, std::vector<std::string>{"frank"});
+    EXPECT_EQ(app.hotlist.browsed_link_speed, 0);
+    EXPECT_EQ(view.pane, 3); // whatever auto_switch says
+}
+
+TEST_F(Menus, MessageWindowMenuActsOnThatWindowsUser) {
+    log_in();
+    right_clicked_window("gina");
+    app.hotlist.browsed_link_speed = 6;
+    choose("mn_msg_hotlist");
+    choose("mn_msg_userinfo");
+    choose("mn_msg_browse");
+    choose("mn_msg_browse"); // a browse is running now: nothing
+    EXPECT_EQ(added, std::vector<std::string>{"gina"});
+    EXPECT_EQ(sent(), build_frame(603, "gina"));
+    EXPECT_EQ(browsed, std::vector<std::string>{"gina"});
+    EXPECT_EQ(app.hotlist.browsed_link_speed, 6); // left as it was
+
+    app.console.windows[4].reset(); // the window closed after the click
+    choose("mn_msg_hotlist");
+    choose("mn_msg_userinfo");
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(sent(), "");
+}
+
+TEST_F(Menus, NewVersionReportsTheCheck) {
+    int result = 0;
+    app.hooks.check_for_update = [&](App&) { return result; };
+    app.hooks.update_error_text = [](int code) { return "error " + std::to_string(code); };
+    app.settings.update_check = 1;
+    for (int r : {-3, 0}) {
+        result = r;
+        choose("mn_help_newversion");
+    }
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[0].second, "error -3");
+    EXPECT_EQ(view.boxes[1].second, "There is no newer version of Quavern");
+    EXPECT_TRUE(view.asks.empty());
+
+    result = 1;
+    view.ask_answers = {{2, ""}};
+    choose("mn_help_newversion");
+    ASSERT_EQ(view.asks.size(), 1u);
+    EXPECT_EQ(view.asks[0].title, "New Version");
+    EXPECT_EQ(app.settings.update_check, 0u); // "Never"
+}
+
+TEST_F(Menus, PreferencesOpensTheDialog) {
+    choose("mn_file_preferences");
+    EXPECT_EQ(view.shown_windows, std::vector<std::string>{"dl_prefs"});
 }

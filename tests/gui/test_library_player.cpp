@@ -32,35 +32,15 @@ namespace {
 // The device's sound goes through `cat` into a FIFO. A sink over the null device takes sound
 // as fast as it comes; this one holds the track at "playing" once the pipe is full, until the
 // test opens the gate and reads.
-struct Gate {
-    explicit Gate(std::string at) : path(std::move(at)) { mkfifo(path.c_str(), 0600); }
-    ~Gate() {
-        if (fd >= 0) close(fd);
-    }
-    void open_it() {
-        if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    }
-    void drain() {
-        char buffer[65536];
-        ssize_t n;
-        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
-            data.append(buffer, std::size_t(n));
-    }
-    std::vector<std::int16_t> samples() const {
-        std::vector<std::int16_t> out(data.size() / 2);
-        std::memcpy(out.data(), data.data(), out.size() * 2);
-        return out;
-    }
-    std::string path, data;
-    int fd = -1;
-};
-
 struct LibraryPlayerTest : ::testing::Test, GuiFixture {
     // ALSA reads HOME's .asoundrc when the plug-in first opens the device: written up front.
-    LibraryPlayerTest() { write_asoundrc(home.str(), "|cat > " + gate.path); }
+    LibraryPlayerTest() {
+        gate.keep = true;
+        write_asoundrc(home.str(), "|cat > " + gate.path);
+    }
     // A decoding thread still blocked on the pipe must be able to finish before it is joined.
     ~LibraryPlayerTest() override {
-        gate.open_it();
+        gate.open_reader();
         std::atomic<bool> done{false};
         std::thread reader([&] {
             while (!done) {
@@ -72,7 +52,7 @@ struct LibraryPlayerTest : ::testing::Test, GuiFixture {
         done = true;
         reader.join();
     }
-    Gate gate{home.str() + "/sound.fifo"};
+    PcmFifo gate{home.str() + "/sound.fifo"};
 
     template <class T> T* widget(const char* name) {
         T* w = window.findChild<T*>(name);
@@ -174,7 +154,7 @@ TEST_F(LibraryPlayerTest, ScannedSongPlaysFromADoubleClickIntoTheDevice) {
     shoot("player_pane");
 
     // The single song ends and nothing follows.
-    gate.open_it();
+    gate.open_reader();
     ASSERT_TRUE(pump_until([&] {
         gate.drain();
         return app.playlist.current == 0;

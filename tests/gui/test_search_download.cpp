@@ -12,6 +12,7 @@
 #include "net/dispatch.h"
 #include "net/search.h"
 #include "net/transfers.h"
+#include "support/download_rig.h"
 #include "support/scripted_peer.h"
 
 using namespace quavern;
@@ -31,13 +32,8 @@ struct SearchDownloadGui : ::testing::Test, GuiFixture {
 TEST_F(SearchDownloadGui, FindDoubleClickAndTheRowReachesDone) {
     register_search_handlers(app);
     register_transfer_handlers(app);
-    app.nap.state = nap_logged_in;
-    app.nap.kind = kind_server;
-    app.nap.socket = server.client_socket();
     std::string in = home.str() + "/.ph/quavern/in/";
-    std::filesystem::create_directories(in);
-    set_field(app.settings.incoming_path, in);
-    set_field(app.settings.user_name, "me");
+    log_in_for_downloads(app, server, in);
     window.show();
     view.switch_pane(2);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers for the player: a recording stand-in for the decoder plug-in, MP3 fixtures made
-// with lame, and an ALSA configuration whose default device writes raw PCM to a file.
+// Test helpers for the player: a recording stand-in for the decoder plug-in, the player's
+// tone MP3, and reading back what reached the ALSA device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
 #include "media/player_internal.h"
+#include "support/alsa_sink.h"
+#include "support/mp3_fixtures.h"
 
 namespace quavern::test {
 
@@ -76,47 +79,18 @@ inline void add_entry(App& app, const std::string& path, int length_ms) {
     app.playlist.entries.push_back(std::move(e));
 }
 
-// A 16-bit PCM sine; amplitude 0 gives silence.
-inline void write_sine_wav(const std::string& path, double seconds, int rate = 44100,
-                           int channels = 2, double amplitude = 12000) {
-    auto frames = std::uint32_t(seconds * rate);
-    std::uint32_t data = frames * channels * 2;
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + data);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(std::uint16_t(channels));
-    u32(std::uint32_t(rate));
-    u32(std::uint32_t(rate * channels * 2));
-    u16(std::uint16_t(channels * 2));
-    u16(16);
-    f.write("data", 4);
-    u32(data);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        auto v = std::int16_t(amplitude * std::sin(2 * M_PI * 440.0 * i / rate));
-        for (int c = 0; c < channels; ++c)
-            u16(std::uint16_t(v));
+// The player tests' song: a 440 Hz tone at 12000 of 32767, so the samples that reach the
+// device can be checked. True when it was made.
+inline bool make_tone_mp3(const std::string& path, double seconds) {
+    Mp3Options tone;
+    tone.amplitude = 12000.0 / 32767.0;
+    std::size_t slash = path.rfind('/');
+    try {
+        make_mp3(path.substr(0, slash), path.substr(slash + 1), seconds, tone);
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-}
-
-// Encodes with lame at 128 kbit/s; true when the MP3 was made.
-inline bool make_mp3(const std::string& mp3, double seconds, double amplitude = 12000) {
-    std::string wav = mp3 + ".wav";
-    write_sine_wav(wav, seconds, 44100, 2, amplitude);
-    std::string cmd = "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
-    bool ok = std::system(cmd.c_str()) == 0 && std::filesystem::exists(mp3);
-    std::filesystem::remove(wav);
-    return ok;
-}
-
-// Makes HOME's .asoundrc route the default device to `sink` (a path, or "|command").
-inline void write_asoundrc(const std::string& home, const std::string& sink) {
-    std::ofstream(home + "/.asoundrc") << "pcm.!default { type file; slave.pcm \"null\"; file \""
-                                       << sink << "\"; format \"raw\" }\n";
 }
 
 inline std::vector<std::int16_t> read_samples(const std::string& path) {

@@ -15,19 +15,17 @@ namespace {
 
 constexpr int bytes_per_second = 44100 * 4;
 
-// One HOME for the whole program: ALSA reads its configuration once.
+// The songs, in the program's ALSA HOME.
 struct AlsaSink {
-    AlsaSink() {
-        setenv("HOME", dir.str().c_str(), 1);
-        write_asoundrc(dir.str(), "|cat >> " + out());
-        made = make_mp3(a(), 1.0) && make_mp3(b(), 1.5) && make_mp3(c(), 2.0);
+    AlsaSink() : dir(alsa_home()) {
+        made = make_tone_mp3(a(), 1.0) && make_tone_mp3(b(), 1.5) && make_tone_mp3(c(), 2.0);
     }
-    std::string out() const { return dir.str() + "/out.raw"; }
+    std::string out() const { return alsa_output(); }
     std::string a() const { return dir.str() + "/a.mp3"; }
     std::string b() const { return dir.str() + "/b.mp3"; }
     std::string c() const { return dir.str() + "/c.mp3"; }
     void clear() const { std::ofstream(out(), std::ios::trunc); }
-    TempDir dir;
+    const TempDir& dir;
     bool made = false;
 };
 

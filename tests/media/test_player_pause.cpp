@@ -1,14 +1,9 @@
 // Pause through real ALSA. The default device writes into a FIFO that this test reads, so the
 // plug-in can only play as fast as the test drains it and the track cannot end unseen: the pump
 // loop takes at most one FIFO-full per round, so the decoder is never more than that ahead.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <thread>
 
 #include "media/player.h"
@@ -21,38 +16,20 @@ namespace {
 struct FifoSink : AppFixture {
     FifoSink() {
         setenv("HOME", home.str().c_str(), 1);
-        std::string fifo = home.str() + "/pcm.fifo";
-        mkfifo(fifo.c_str(), 0600);
-        fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        fcntl(fd, F_SETPIPE_SZ, fifo_bytes);
-        write_asoundrc(home.str(), fifo);
+        fifo.open_reader();
+        write_asoundrc(home.str(), fifo.path);
         song = home.str() + "/song.mp3";
-        made = make_mp3(song, 3.0);
+        made = make_tone_mp3(song, 3.0);
         register_player_handlers(app);
     }
     // The plug-in stops before the FIFO loses its reader: a write into a FIFO nobody reads
     // would kill the test with SIGPIPE instead of letting it report a failure.
-    ~FifoSink() {
-        unload_media_plugin(app);
-        close(fd);
-    }
-    static constexpr int fifo_bytes = 65536;
-    // Reads what is waiting, at most `limit` bytes; returns how much that was.
-    long drain(long limit = LONG_MAX) {
-        static char buffer[fifo_bytes];
-        long got = 0;
-        while (got < limit) {
-            ssize_t n = read(fd, buffer, std::size_t(std::min<long>(limit - got, sizeof buffer)));
-            if (n <= 0) return got;
-            got += n;
-            total += n;
-        }
-        return got;
-    }
+    ~FifoSink() { unload_media_plugin(app); }
+    long drain() { return fifo.drain(); }
     // Drains and runs the pump until the condition holds; false after 20 s.
     template <class F> bool run_until(F done) {
         for (int i = 0; i < 4000; ++i) {
-            drain(fifo_bytes); // a reader that never keeps up with the decoder
+            fifo.drain(PcmFifo::capacity); // a reader that never keeps up with the decoder
             clock.advance(0.1);
             player_step(app, true);
             if (done()) return true;
@@ -65,8 +42,7 @@ struct FifoSink : AppFixture {
         e.widget = widget;
         handle_event(app, e);
     }
-    int fd = -1;
-    long total = 0;
+    PcmFifo fifo{home.str() + "/pcm.fifo"};
     std::string song;
     bool made = false;
 };
@@ -74,12 +50,12 @@ struct FifoSink : AppFixture {
 TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
     FifoSink s;
     ASSERT_TRUE(s.made);
-    ASSERT_GE(s.fd, 0);
+    ASSERT_GE(s.fifo.fd, 0);
     ASSERT_EQ(load_media_plugin_from(s.app, plugin_path()), 0);
     add_entry(s.app, s.song, 3000);
     s.click("bt_player_play");
     ASSERT_TRUE(s.run_until([&] {
-        return s.app.player.status == player_status::playing && s.total > 100000 &&
+        return s.app.player.status == player_status::playing && s.fifo.total > 100000 &&
                s.app.player.position_ms > 0;
     }));
     EXPECT_EQ(s.view.texts["lb_player_pnum"], "N:        1 / 1");
@@ -87,7 +63,7 @@ TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
 
     s.click("bt_player_pause");
     ASSERT_TRUE(s.run_until([&] { return s.app.player.status == player_status::paused; }))
-        << "status " << s.app.player.status << " after " << s.total << " bytes";
+        << "status " << s.app.player.status << " after " << s.fifo.total << " bytes";
     s.drain();
     int held_at = s.app.player.position_ms;
     for (int i = 0; i < 5; ++i) {
@@ -102,7 +78,7 @@ TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
         return s.app.player.status == player_status::stopped && s.app.playlist.current == 0;
     }));
     s.drain();
-    EXPECT_NEAR(double(s.total) / (44100 * 4), 3.0, 0.15);
+    EXPECT_NEAR(double(s.fifo.total) / (44100 * 4), 3.0, 0.15);
 }
 
 } // namespace

@@ -38,21 +38,9 @@ std::string read_all(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-// One HOME for the whole program: ALSA reads its configuration once.
-const TempDir& alsa_home() {
-    static TempDir dir;
-    static bool once = [] {
-        setenv("HOME", dir.str().c_str(), 1);
-        write_asoundrc(dir.str(), "|cat >> " + dir.str() + "/out.raw");
-        return true;
-    }();
-    (void)once;
-    return dir;
-}
-
 struct SoundTest : AppFixture, ::testing::Test {
     SoundTest() { std::filesystem::remove(out()); }
-    std::string out() { return alsa_home().str() + "/out.raw"; }
+    std::string out() { return alsa_output(); }
     std::string wav(const char* name) { return home.str() + "/" + name; }
 };
 

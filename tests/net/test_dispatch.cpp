@@ -133,7 +133,10 @@ TEST_F(Dispatch, WrongAccountOpensThePreferencesWithTheReason) {
         {404, "invalid passwords", false, ""},
     };
     for (bool with_dialog : {false, true}) {
-        if (with_dialog) app.hooks.open_preferences = [this](App&) { ++preferences_opened; };
+        if (with_dialog)
+            app.hooks.open_preferences = [this](App&, int mode) {
+                preferences_opened += mode == 1;
+            };
         for (const auto& c : cases) {
             view.boxes.clear();
             app.settings.new_user = c.new_user;

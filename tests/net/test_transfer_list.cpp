@@ -8,6 +8,7 @@
 #include "net/transfer_names.h"
 #include "net/transfers.h"
 #include "net/wire.h"
+#include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
 
@@ -20,11 +21,8 @@ struct ListFixture : ::testing::Test, AppFixture {
     ServerEnd server;
     std::string in;
     ListFixture() {
-        app.nap.state = nap_logged_in;
-        app.nap.kind = kind_server;
-        app.nap.socket = server.client_socket();
         in = home.str() + "/.ph/quavern/in/";
-        set_field(app.settings.incoming_path, in);
+        log_in_for_downloads(app, server, in);
         register_transfer_handlers(app);
     }
     int offer(const std::string& name, long long size, const std::string& user = "alice",

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,13 +12,18 @@
 
 namespace quavern::test {
 
-DownloadRig::DownloadRig() {
+void log_in_for_downloads(App& app, const ServerEnd& server, const std::string& in) {
     app.nap.state = nap_logged_in;
     app.nap.kind = kind_server;
     app.nap.socket = server.client_socket();
-    in = home.str() + "/.ph/quavern/in/";
+    std::filesystem::create_directories(in);
     set_field(app.settings.incoming_path, in);
     set_field(app.settings.user_name, "me");
+}
+
+DownloadRig::DownloadRig() {
+    in = home.str() + "/.ph/quavern/in/";
+    log_in_for_downloads(app, server, in);
     app.settings.sounds_enabled = 1;
     app.hooks.play_sound = [this](App&, int n) { sounds.push_back(n); };
 }

@@ -9,6 +9,9 @@
 
 namespace quavern::test {
 
+// Logged in over `server` as "me", downloads going to `in` (made when missing).
+void log_in_for_downloads(App& app, const ServerEnd& server, const std::string& in);
+
 struct DownloadRig : AppFixture {
     DownloadRig();
     ServerEnd server;

@@ -39,9 +39,15 @@ std::string make_mp3(const std::string& dir, const std::string& name, double sec
     std::string wav = out + ".tone.wav";
     char len[32];
     std::snprintf(len, sizeof len, "%.3f", seconds);
-    if (run_program({"sox", "-n", "-r", std::to_string(o.sample_rate), "-c", o.mono ? "1" : "2",
-                     "-b", "16", wav, "synth", len, "sine", "440"}) != 0)
-        throw std::runtime_error("sox failed for " + out);
+    std::vector<std::string> tone{"sox", "-n",
+                                  "-r",  std::to_string(o.sample_rate),
+                                  "-c",  o.mono ? "1" : "2",
+                                  "-b",  "16",
+                                  wav,   "synth",
+                                  len,   "sine",
+                                  "440"};
+    if (o.amplitude != 1.0) tone.insert(tone.end(), {"vol", std::to_string(o.amplitude)});
+    if (run_program(tone) != 0) throw std::runtime_error("sox failed for " + out);
     std::vector<std::string> argv{"lame", "--quiet"};
     if (o.vbr) {
         argv.insert(argv.end(), {"-V", std::to_string(o.bitrate)});

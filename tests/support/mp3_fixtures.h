@@ -17,6 +17,7 @@ struct Mp3Options {
     bool info_tag = true;      // false: lame -t, no Xing/Info frame at all
     std::string title, artist; // written as ID3 tags when non-empty
     bool id3v1_only = false, id3v2_only = false;
+    double amplitude = 1.0; // of the 440 Hz tone, as a fraction of full scale
 };
 
 // Encodes a sine tone of the given length into dir/name with lame; returns the full path.

@@ -68,6 +68,8 @@ class RecordingView : public View {
     void message_box(const std::string& parent, const std::string& t) override;
     void show_window(std::string_view w) override { shown_windows.emplace_back(w); }
     void close_window(std::string_view w) override { closed_windows.emplace_back(w); }
+    void destroy_window(std::string_view w) override { destroyed_windows.emplace_back(w); }
+    void set_in_front(bool on) override { in_front = on; }
     void popup_menu(std::string_view m) override { popups.emplace_back(m); }
     std::string select_file(const std::string&, const std::string&, const std::string&,
                             bool) override;
@@ -97,7 +99,8 @@ class RecordingView : public View {
     std::deque<AskAnswer> ask_answers; // scripted answers; empty = -1
     std::vector<AskRequest> asks;
     std::vector<std::pair<std::string, std::string>> boxes; // parent, text
-    std::vector<std::string> shown_windows, closed_windows, popups;
+    std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;
+    bool in_front = false;
     std::deque<std::string> file_answers;
     std::string clipboard;
     int events_processed = 0;

@@ -95,7 +95,4 @@ class ScriptedServer {
 bool run_until(const std::function<bool()>& done, const std::function<void()>& step,
                int rounds = 5000);
 
-// A port on 127.0.0.1 that was free a moment ago (for servers started as programs).
-int free_loopback_port();
-
 } // namespace quavern::test

@@ -133,12 +133,14 @@ def pane(name, title, layout):
     return widget("QWidget", name, f'<attribute name="title">{string(title)}</attribute>', layout)
 
 
-def document(cls, name, title, w, h, body, extra="", resources=True):
+def document(cls, name, title, w, h, body, extra="", resources=True, tabstops=()):
     res = '<resources><include location="pic_pix.qrc"/></resources>' if resources else "<resources/>"
+    tabs = ("<tabstops>" + "".join(f"<tabstop>{t}</tabstop>" for t in tabstops) + "</tabstops>"
+            if tabstops else "")
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<ui version="4.0">'
             f"<class>{name}</class>"
             + widget(cls, name, rect(0, 0, w, h), prop("windowTitle", string(title)), body, extra)
-            + res + "<connections/></ui>\n")
+            + tabs + res + "<connections/></ui>\n")
 
 
 BITRATES = ["", "256 KB/s", "192 KB/s", "160 KB/s", "128 KB/s", "112 KB/s", "96 KB/s", "80 KB/s",
@@ -302,8 +304,87 @@ def dl_about():
     return document("QDialog", "dl_about", "About", 298, 211, picture + version + credit + url + ok)
 
 
+LINK_SPEEDS = ["Unknown", "14.4", "28.8", "33.6", "56K", "ISDN-56K", "ISDN-128K", "Cable", "DSL", "T1", "T3"]
+
+
+def dl_prefs():
+    order = []  # every field in the order Tab visits them
+
+    def text(name, limit, secret=False):
+        order.append(name)
+        parts = [prop("maxLength", f"<number>{limit}</number>"), minwidth(150)]
+        if secret:
+            parts.append(prop("echoMode", "<enum>QLineEdit::Password</enum>"))
+        return widget("QLineEdit", name, *parts)
+
+    def toggle(name, caption=""):
+        order.append(name)
+        return check(name, caption)
+
+    def choice(name, items):
+        order.append(name)
+        return combo(name, items)
+
+    def port(name):
+        order.append(name)
+        return spin(name, 1, 65535, 8888)
+
+    def form(rows):
+        cells = "".join(f'<item row="{r}" column="0">{label(t)}</item><item row="{r}" column="1">{w}</item>'
+                        for r, (t, w) in enumerate(rows))
+        end = f'<item row="{len(rows)}" column="0" colspan="2">{spacer(False)}</item>'
+        return f'<layout class="QGridLayout" name="{uid("layout")}">' + cells + end + "</layout>"
+
+    def column(*toggles):
+        return vbox(*toggles, spacer(False), spacing=2)
+
+    # Field sizes leave room for the NUL of the stored record (and the "/" a directory gets).
+    user = form([("New User:", toggle("tb_prefs_new")), ("User:", text("tx_prefs_user", 99)),
+                 ("Password:", text("tx_prefs_pass", 49, True)), ("E-mail:", text("tx_prefs_email", 99)),
+                 ("Connection:", choice("cb_prefs_conn", LINK_SPEEDS))])
+    server = form([("Type:", choice("cb_prefs_stype", ["Redirector", "Server"])),
+                   ("Host:", text("tx_prefs_shost", 199)), ("Port:", port("ni_prefs_sport")),
+                   ("Password:", text("tx_prefs_spass", 49, True))])
+    enable = toggle("tb_prefs_pon")
+    proxy = form([("Enable:", hbox(enable, choice("cb_prefs_pver", ["SOCKS 4", "SOCKS 5"]), spacer())),
+                  ("Host:", text("tx_prefs_phost", 199)), ("Port:", port("ni_prefs_pport")),
+                  ("User:", text("tx_prefs_puser", 99)), ("Password:", text("tx_prefs_ppass", 49, True))])
+    sounds = form([(caption, text(name, 499)) for caption, name in
+                   [("Downloaded:", "tx_prefs_sddone"), ("Error:", "tx_prefs_sderr"),
+                    ("Message:", "tx_prefs_sdmsg"), ("Connected:", "tx_prefs_sdconn"),
+                    ("Disconnected:", "tx_prefs_sddisc")]])
+    options = column(*[toggle(name, caption) for name, caption in
+                       [("tb_prefs_saveps", "Save main window position && size"),
+                        ("tb_prefs_front", "Keep main window in front"),
+                        ("tb_prefs_follow", "Follow console switching"),
+                        ("tb_prefs_autostart", "Start with the desktop session"),
+                        ("tb_prefs_autoconn", "Auto-connect on startup"),
+                        ("tb_prefs_reconn", "Re-connect on deconnection"),
+                        ("tb_prefs_autores", "Auto-resume unfinished transfers"),
+                        ("tb_prefs_sound", "Enable sounds")]])
+    more = column(*[toggle(name, caption) for name, caption in
+                    [("tb_prefs_eplayer", "Use external player"),
+                     ("tb_prefs_astl", "Auto-load/save transfer list"),
+                     ("tb_prefs_aspl", "Auto-load/save player list"),
+                     ("tb_prefs_aswitch", "Auto-switch from/to panels"),
+                     ("tb_prefs_pmwindows", "Parentless messages windows")]])
+    paths = form([("Incoming:", text("tx_prefs_ipath", 1022)), ("Outgoing:", text("tx_prefs_opath", 1022)),
+                  ("Library:", text("tx_prefs_lpath", 1022)), ("Player:", text("tx_prefs_ppath", 1023))])
+    tabs = widget("QTabWidget", "pg_prefs", prop("currentIndex", "<number>0</number>"),
+                  pane("pn_prefs_user", "User", user), pane("pn_prefs_server", "Server", server),
+                  pane("pn_prefs_proxy", "Proxy", proxy), pane("pn_prefs_sounds", "Sounds", sounds),
+                  pane("pn_prefs_options", "Options", options), pane("pn_prefs_more", "More", more),
+                  pane("pn_prefs_paths", "Paths", paths))
+    save = widget("QPushButton", "bt_prefs_save", prop("text", string("&Save")), prop("default", "<bool>true</bool>"))
+    buttons = hbox(button("bt_prefs_cancel", "&Cancel"), spacer(), button("bt_prefs_reset", "&Reset"), spacer(),
+                   save)
+    body = vbox(tabs, buttons, spacing=4, margins=4)
+    return document("QDialog", "dl_prefs", "Preferences", 470, 300, body, resources=False,
+                    tabstops=order + ["bt_prefs_cancel", "bt_prefs_reset", "bt_prefs_save"])
+
+
 for name, make in [("wn_base", wn_base), ("wn_msg", wn_msg), ("dl_user", dl_user), ("dl_imsg", dl_imsg),
-                   ("dl_about", dl_about)]:
+                   ("dl_about", dl_about), ("dl_prefs", dl_prefs)]:
     counter[0] = 0
     with open(f"{name}.ui", "w") as f:
         f.write(minidom.parseString(make()).toprettyxml(indent=" "))

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "core/message_windows.h"
+#include "gui_app.h"
+#include "message_window.h"
+
+using namespace quavern;
+using namespace quavern::test;
+
+namespace {
+
+struct MenusTest : ::testing::Test, GuiFixture {
+    MenusTest() {
+        make_default_settings(app);
+        register_handlers(app);
+        window.show();
+    }
+    QMenu* menu(const char* name) {
+        auto* m = window.findChild<QMenu*>(name);
+        EXPECT_NE(m, nullptr) << name;
+        return m;
+    }
+    // The items of a menu that can be chosen, in order.
+    QStringList usable(QMenu* m) {
+        QStringList out;
+        for (QAction* a : m->actions())
+            if (!a->isSeparator() && a->isEnabled()) out << a->objectName();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
+    open_message_window(app, "bob", nullptr);
+    app.console.menu_window = 0;
+    QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
+    const char* menus[] = {"mn_file",     "mn_view",    "mn_actions", "mn_help",
+                           "mn_server",   "mn_search",  "mn_hotlist", "mn_browse",
+                           "mn_transfer", "mn_library", "mn_player",  "mn_msg"};
+    std::map<std::string, QStringList> seen;
+    for (const char* name : menus) {
+        QMenu* m = menu(name);
+        if (!m) continue;
+        m->popup(window.mapToGlobal(QPoint(20, 40)));
+        QApplication::processEvents();
+        seen[name] = usable(m);
+        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/menu_%1.png").arg(name);
+        EXPECT_TRUE(m->grab().save(path)) << path.toStdString();
+        m->hide();
+    }
+    // Idle, no account yet, a message window right-clicked.
+    EXPECT_EQ(seen["mn_file"], QStringList({"mn_file_preferences", "mn_file_exit"}));
+    EXPECT_EQ(seen["mn_actions"], QStringList({"mn_actions_hotlist"}));
+    EXPECT_EQ(seen["mn_help"].size(), 5);
+    EXPECT_EQ(seen["mn_view"].size(), 7);
+    EXPECT_EQ(seen["mn_msg"], QStringList({"mn_msg_hotlist"}));
+}
+
+TEST_F(MenusTest, ItemsReachTheirOperations) {
+    std::vector<std::string> added;
+    app.hooks.add_to_hotlist = [&](App&, const std::string& user) { added.push_back(user); };
+    QTimer::singleShot(0, [this] {
+        QDialog* ask = view.ask_window();
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->windowTitle(), "Add to Hot List");
+        QTest::keyClicks(ask->findChild<QLineEdit*>("tx_ask"), "hana");
+        QTest::keyClick(ask->findChild<QLineEdit*>("tx_ask"), Qt::Key_Return);
+    });
+    window.findChild<QAction*>("mn_actions_hotlist")->trigger();
+    EXPECT_EQ(added, std::vector<std::string>{"hana"});
+
+    window.findChild<QAction*>("mn_file_preferences")->trigger();
+    auto* prefs = window.findChild<QDialog*>("dl_prefs");
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_TRUE(prefs->isVisible());
+    EXPECT_TRUE(prefs->isModal());
+}
