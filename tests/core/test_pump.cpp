@@ -68,7 +68,7 @@ TEST(Pump, AModalLoopOpenedInsideAStepRunsTheOtherStepsOnly) {
     server.send_frame(404, "invalid password");
     server.send_frame(751, "bob");
     std::size_t frames_while_open = 99;
-    app.hooks.open_preferences = [&](App& a) {
+    app.hooks.open_preferences = [&](App& a, int) {
         view.modal = true;
         clock.advance(1);
         pump(a); // the dialog's loop: a timer tick
