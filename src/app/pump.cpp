@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/new_version.h"
+#include "media/library.h"
 #include "media/player.h"
 #include "net/connection.h"
 #include "net/transfers.h"
@@ -16,6 +17,14 @@ bool due(long long now, long long& mark, long long interval) {
     if (now - mark < interval && now >= mark) return false;
     mark = now;
     return true;
+}
+
+// Runs one step unless it is already under way further up the stack.
+template <class Work> void run_step(App& app, unsigned step, Work&& work) {
+    if (app.pump.busy & step) return;
+    app.pump.busy |= step;
+    work();
+    app.pump.busy &= ~step;
 }
 
 } // namespace
@@ -33,14 +42,18 @@ void run_update_check_when_due(App& app) {
 }
 
 void pump(App& app) {
-    if (app.pump.in_pump_events) return;
+    // A step handing events to the toolkit goes on right after, so runs meanwhile wait for
+    // it. A modal dialog opened there waits on the user instead: its loop's runs serve
+    // every step but those under way.
+    if (app.pump.in_pump_events && !app.view->modal_open()) return;
     long long now = app.clock->now_ns();
     bool redraw = due(now, app.pump.redraw_mark_ns, redraw_interval_ns);
     bool poll = due(now, app.pump.player_mark_ns, player_interval_ns);
-    player_step(app, poll);
-    run_update_check_when_due(app);
-    connection_step(app);
-    run_transfers(app, redraw);
+    run_step(app, step_player, [&] { player_step(app, poll); });
+    run_step(app, step_update_check, [&] { run_update_check_when_due(app); });
+    run_step(app, step_connection, [&] { connection_step(app); });
+    run_step(app, step_transfers, [&] { run_transfers(app, redraw); });
+    run_step(app, step_library, [&] { library_scan_step(app); });
 }
 
 } // namespace quavern

@@ -199,9 +199,10 @@ void main_window_setup(App& app, int reason) {
 
 void main_window_closed(App& app) {
     Settings& s = app.settings;
+    library_stop_scan(app); // its open folders go now, not when the walk would have ended
     cancel_open_transfers(app);
     disconnect(app);
-    // A window that stored its place straight into the settings leaves app.window empty.
+    // The window wrote its current place here; without a window (w 0) the saved one stays.
     if (s.save_window_area && app.window.w > 0) {
         auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
         s.window_pos[0] = std::int16_t(clamp(app.window.x, -32768, 32767));

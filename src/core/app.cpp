@@ -12,9 +12,10 @@ void on(App& app, const std::string& widget, UiHandler handler) {
 }
 
 void process_events_guarded(App& app) {
-    app.pump.in_pump_events = true;
+    // Counted, not set and cleared: an inner call must leave an outer one's guard in place.
+    ++app.pump.in_pump_events;
     app.view->process_events();
-    app.pump.in_pump_events = false;
+    --app.pump.in_pump_events;
 }
 
 void play_sound(App& app, int number) {

@@ -23,8 +23,21 @@ namespace quavern {
 struct App;
 using UiHandler = std::function<void(App&, const UiEvent&)>;
 
+// The pump's steps, each a bit of PumpState::busy while it runs.
+enum PumpStep : unsigned {
+    step_player = 1,
+    step_update_check = 2,
+    step_connection = 4,
+    step_transfers = 8,
+    step_library = 16,
+};
+
 struct PumpState {
-    bool in_pump_events = false;
+    // How many process_events_guarded calls are under way (they nest).
+    int in_pump_events = 0;
+    // Steps under way: a modal loop opened from inside one runs the pump again, and that
+    // run must not re-enter a step that is half done.
+    unsigned busy = 0;
     long long redraw_mark_ns = 0;
     long long player_mark_ns = 0;
 };
@@ -82,7 +95,8 @@ struct App {
     } hooks;
 };
 
-// Lets the toolkit process pending events once; pump runs started meanwhile return at once.
+// Lets the toolkit process pending events once; pump runs started meanwhile return at once,
+// unless a modal dialog opened meanwhile (then they run the steps not under way).
 void process_events_guarded(App& app);
 void play_sound(App& app, int number);  // through the hook, when set
 

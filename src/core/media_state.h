@@ -47,12 +47,14 @@ struct LibraryChild {
     int item = 0;
 };
 
+struct LibraryWalk; // the folders a running scan has open, defined by the scan
+
 struct LibraryState {
     static constexpr std::size_t capacity = 10000;
     std::vector<std::unique_ptr<LibraryNode>> nodes; // at most 10000, creation order
     LibraryNode* selected = nullptr;
     bool scanning = false;
-    bool stop_requested = false;
+    std::shared_ptr<LibraryWalk> walk; // while scanning; the pump takes it a step further
     std::int64_t total_files = 0;
     double total_size = 0;
     std::int64_t total_seconds = 0;

@@ -87,6 +87,38 @@ std::vector<char*> c_args(const std::vector<std::string>& argv) {
     return args;
 }
 
+int spawn_child(const std::string& program, const std::vector<std::string>& argv, bool watch,
+                int* pid) {
+    if (pid) *pid = 0;
+    if (argv.empty() || program.empty()) return -1;
+    install_reaper();
+    auto args = c_args(argv);
+    // Held until the pid is recorded: a child that ends at once is reaped only afterwards.
+    WatchGuard guard;
+    // The child starts as if from a shell: no signal blocked, and the signals this program
+    // ignores (SIGPIPE and others) back at their defaults, or a player would never die of a
+    // closed pipe.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    int rc = posix_spawn(&child, program.c_str(), nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return -1;
+    // A full table leaves the child unwatched: it is then never signalled.
+    if (watch)
+        if (auto* free_slot = slot_of(0)) free_slot->store(child, std::memory_order_relaxed);
+    if (pid) *pid = child;
+    return 0;
+}
+
 } // namespace
 
 int spawn_detached(const std::vector<std::string>& argv) {
@@ -95,34 +127,11 @@ int spawn_detached(const std::vector<std::string>& argv) {
 }
 
 int spawn_detached_as(const std::string& program, const std::vector<std::string>& argv) {
-    if (argv.empty() || program.empty()) return -1;
-    install_reaper();
-    auto args = c_args(argv);
-    pid_t pid;
-    int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
-    return rc == 0 ? 0 : -1;
+    return spawn_child(program, argv, false, nullptr);
 }
 
 int spawn_detached_as(const std::string& program, const std::vector<std::string>& argv, int* pid) {
-    if (pid) *pid = 0;
-    if (argv.empty() || program.empty()) return -1;
-    install_reaper();
-    auto args = c_args(argv);
-    // Held until the pid is recorded: a child that ends at once is reaped only afterwards.
-    WatchGuard guard;
-    // The child gets the signal mask this thread had, not the one blocking SIGCHLD.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigmask(&attr, &guard.old_mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    pid_t child = 0;
-    int rc = posix_spawn(&child, program.c_str(), nullptr, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return -1;
-    // A full table leaves the child unwatched: it is then never signalled.
-    if (auto* free_slot = slot_of(0)) free_slot->store(child, std::memory_order_relaxed);
-    if (pid) *pid = child;
-    return 0;
+    return spawn_child(program, argv, true, pid);
 }
 
 bool terminate_child(int pid) {

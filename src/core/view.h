@@ -125,6 +125,10 @@ class View {
         (void)max_ms;
         process_events();
     }
+    // True while a modal dialog is up (its loop runs the pump).
+    virtual bool modal_open() { return false; }
+    // Asks for one more pump run as soon as pending events are handled.
+    virtual void wake_pump() {}
 
     // Socket notification for the pump: input waiting, or room to write (armed only while
     // something waits to be sent, since a writable socket notifies without end).

@@ -10,13 +10,22 @@ struct LibraryNode;
 
 void register_library_handlers(App& app);
 
-// Scan button (from_button) or Enter in tx_library_path: starts a scan, or asks a running
-// one to stop.
+enum LibraryImage { library_folder_image = 0, library_file_image = 1, library_playlist_image = 2 };
+
+// Scan button (from_button) or Enter in tx_library_path: starts a scan; the button stops a
+// running one.
 void library_scan_handler(App& app, bool from_button);
-// Scans dir (ending in "/") below the tree item parent (0 = top); 1 when something was added.
-int library_scan(App& app, int parent, const std::string& dir);
+// The pump's share of a running scan: a bounded number of directory entries, then it asks
+// for the next run at once. Shows the totals when the walk ends.
+void library_scan_step(App& app);
+// Ends a running scan now, keeping what it found (Stop, closing the window).
+void library_stop_scan(App& app);
 // A node and its item for one file; 1, or 0 when it cannot be opened or the table is full.
 int add_library_file(App& app, int kind, int parent, const std::string& path, std::int64_t size);
+// A .m3u met by the scan in dir: an item with a child for every regular file it names; 1
+// when it named any, else the item is gone again and 0.
+int add_library_playlist(App& app, int parent, const std::string& dir, const std::string& name);
+bool library_full(const App& app);
 
 // Tree items in case-insensitive order among their siblings, equal texts in arrival order.
 int library_insert_sorted(App& app, int parent, const std::string& text, int image);

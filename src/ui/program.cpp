@@ -69,7 +69,7 @@ void Program::close() {
     closed_ = true;
     timer_.stop();
     view_.on_input = nullptr;
-    store_window_area(window_, app_.settings);
+    store_window_area(window_, app_.window);
     main_window_closed(app_);
     window_.hide();
 }

@@ -305,6 +305,15 @@ void QtView::process_events() {
     QCoreApplication::processEvents();
 }
 
+void QtView::wake_pump() {
+    if (wake_pending_) return;
+    wake_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        wake_pending_ = false;
+        if (on_input) on_input();
+    });
+}
+
 void QtView::wait_for_events(int max_ms) {
     QEventLoop loop;
     QTimer::singleShot(max_ms, &loop, &QEventLoop::quit);

@@ -90,6 +90,8 @@ class QtView final : public QObject, public View {
     void set_clipboard(const std::string& text) override;
     void process_events() override;
     void wait_for_events(int max_ms) override;
+    bool modal_open() override;
+    void wake_pump() override; // runs on_input once pending events are handled
 
     void arm_input(int fd) override;
     void disarm_input(int fd) override;
@@ -130,6 +132,7 @@ class QtView final : public QObject, public View {
     QDialog* dl_user_ = nullptr;
     QDialog* dl_about_ = nullptr;
     QDialog* ask_window_ = nullptr;
+    bool wake_pending_ = false; // one wake-up waits at a time
 };
 
 } // namespace quavern::ui

@@ -93,6 +93,10 @@ AskAnswer QtView::ask_dialog(const AskRequest& r) {
     return answer;
 }
 
+bool QtView::modal_open() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void QtView::message_box(const std::string& parent, const std::string& text) {
     auto* box = new QDialog(window_widget(parent.empty() ? "wn_base" : parent));
     Ui::dl_imsg ui;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/app.h"
 #include "core/settings.h"
 #include "main_window.h"
 
@@ -78,14 +79,13 @@ void show_window(MainWindow& window, const WindowOptions& o) {
         window.show();
 }
 
-void store_window_area(const MainWindow& window, Settings& s) {
-    if (!s.save_window_area) return;
+void store_window_area(const MainWindow& window, WindowArea& area) {
     QPoint at = window.pos();
     QSize size = window.size();
-    s.window_pos[0] = std::int16_t(at.x());
-    s.window_pos[1] = std::int16_t(at.y());
-    s.window_size[0] = std::uint16_t(size.width());
-    s.window_size[1] = std::uint16_t(size.height());
+    area.x = at.x();
+    area.y = at.y();
+    area.w = size.width();
+    area.h = size.height();
 }
 
 } // namespace quavern::ui

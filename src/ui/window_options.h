@@ -5,7 +5,8 @@
 
 namespace quavern {
 struct Settings;
-}
+struct WindowArea;
+} // namespace quavern
 
 namespace quavern::ui {
 
@@ -23,6 +24,7 @@ void apply_window_options(MainWindow& window, const WindowOptions& options);
 // The saved area (when kept) and the always-in-front state.
 void apply_window_settings(MainWindow& window, const Settings& settings);
 void show_window(MainWindow& window, const WindowOptions& options);
-void store_window_area(const MainWindow& window, Settings& settings);
+// The window's current place, which closing then saves when the settings keep it.
+void store_window_area(const MainWindow& window, WindowArea& area);
 
 } // namespace quavern::ui

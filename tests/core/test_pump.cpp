@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "app/pump.h"
 #include "core/settings.h"
 #include "support/fixture.h"
+#include "support/scripted_server.h"
 
 using namespace quavern;
 using quavern::test::AppFixture;
@@ -18,6 +21,65 @@ TEST(Pump, ARunDuringEventProcessingDoesNothing) {
     f.app.pump.in_pump_events = false;
     pump(f.app);
     EXPECT_EQ(f.app.pump.redraw_mark_ns, f.clock.now_ns());
+}
+
+namespace {
+
+// Hands events on as the toolkit would: a nested call, and pump runs from timers.
+struct NestingView : quavern::test::RecordingView {
+    std::function<void()> on_events;
+    bool modal = false;
+    void process_events() override {
+        RecordingView::process_events();
+        if (auto f = std::exchange(on_events, nullptr)) f();
+    }
+    bool modal_open() override { return modal; }
+};
+
+} // namespace
+
+TEST(Pump, AnInnerEventRoundKeepsTheOuterGuard) {
+    NestingView view;
+    ManualClock clock;
+    App app(view, clock);
+    view.on_events = [&] {
+        process_events_guarded(app); // an inner round ends here
+        pump(app);                   // a timer after it, still inside the outer round
+    };
+    process_events_guarded(app);
+    EXPECT_EQ(view.events_processed, 2);
+    EXPECT_EQ(app.pump.redraw_mark_ns, 0); // the pump did not run
+    EXPECT_EQ(app.pump.in_pump_events, 0);
+    pump(app);
+    EXPECT_EQ(app.pump.redraw_mark_ns, clock.now_ns());
+}
+
+// A modal dialog opened from inside the connection step (the preferences over "invalid
+// password"): the runs of its loop serve the other steps but leave the connection alone
+// until the step that opened it is done; then the ping behind it is answered.
+TEST(Pump, AModalLoopOpenedInsideAStepRunsTheOtherStepsOnly) {
+    NestingView view;
+    ManualClock clock;
+    App app(view, clock);
+    quavern::test::SocketPeer server;
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = server.program_fd();
+    server.send_frame(404, "invalid password");
+    server.send_frame(751, "bob");
+    std::size_t frames_while_open = 99;
+    app.hooks.open_preferences = [&](App& a, int) {
+        view.modal = true;
+        clock.advance(1);
+        pump(a); // the dialog's loop: a timer tick
+        frames_while_open = server.frames().size();
+        EXPECT_EQ(a.pump.redraw_mark_ns, clock.now_ns()); // that run did happen
+        view.modal = false;
+    };
+    pump(app);
+    EXPECT_EQ(frames_while_open, 0u);
+    EXPECT_EQ(server.frames(), (std::vector<quavern::test::Frame>{{752, "bob"}}));
+    EXPECT_EQ(app.pump.busy, 0u);
 }
 
 TEST(Pump, ThrottlesRedrawsToHalfASecondAndPollsToATenth) {

@@ -4,10 +4,15 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/pump.h"
+#include "app/startup.h"
 #include "media/library.h"
+#include "media/player.h"
 #include "media/playlist.h"
+#include "player_fixture.h"
 #include "support/fixture.h"
 #include "support/mp3_fixtures.h"
+#include "support/scripted_server.h"
 
 using namespace quavern;
 using namespace quavern::test;
@@ -22,13 +27,10 @@ UiEvent tree_gesture(int item, int button, int clicks) {
     return e;
 }
 
-// A view that can act while the scan hands it pending events.
+// A view that counts the scan's requests for another pump run.
 struct ScanView : RecordingView {
-    std::function<void()> on_events;
-    void process_events() override {
-        RecordingView::process_events();
-        if (on_events) on_events();
-    }
+    int wakes = 0;
+    void wake_pump() override { ++wakes; }
 };
 
 struct LibraryTest : testing::Test {
@@ -52,14 +54,32 @@ struct LibraryTest : testing::Test {
         write_bytes(p.string(), mpeg_frames(shape, frames));
         return p.string();
     }
+    // folders x per_folder songs of one frame each, in folders named 0, 1, ...
+    void one_frame_songs(int folders, int per_folder) {
+        std::string frame = mpeg_frame(shape);
+        for (int d = 0; d < folders; ++d) {
+            fs::path folder = music.path / std::to_string(d);
+            fs::create_directories(folder);
+            for (int i = 0; i < per_folder; ++i)
+                write_bytes((folder / (std::to_string(i) + ".mp3")).string(), frame);
+        }
+    }
     void text_file(const std::string& rel, const std::string& text) {
         fs::path p = music.path / rel;
         fs::create_directories(p.parent_path());
         write_bytes(p.string(), text);
     }
-    void scan(const std::string& path) {
+    // Presses Scan, then runs the scan's pump steps to the end; returns how many it took.
+    int scan(const std::string& path) {
         view.texts["tx_library_path"] = path;
         handle_event(app, ui_event("bt_library_scan"));
+        int steps = 1;
+        for (; app.library.scanning && steps < 1000; ++steps) {
+            EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
+            library_scan_step(app);
+        }
+        EXPECT_FALSE(app.library.scanning);
+        return steps;
     }
     const TreeItem* item_named(const std::string& prefix) {
         for (auto& i : view.trees["tr_library"])
@@ -157,36 +177,50 @@ TEST_F(LibraryTest, LinkLoopsAndRepeatedLinksAreScannedOnce) {
     EXPECT_EQ(view.texts["lb_library"].rfind("Files: 1 ", 0), 0u);
 }
 
-TEST_F(LibraryTest, StopEndsTheScanWithThePartialTreeAndItsTotals) {
-    for (int i = 0; i < 30; ++i)
-        song("d" + std::to_string(i) + "/s.mp3", 10);
-    int events = 0;
-    view.on_events = [&] {
-        EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
-        // Enter in the path field is ignored while scanning; the button stops.
-        if (++events == 10) handle_event(app, ui_event("tx_library_path", UiEvent::Activate));
-        if (events == 20) handle_event(app, ui_event("bt_library_scan"));
-    };
-    scan(music.str());
-    std::size_t found = app.library.nodes.size();
-    EXPECT_GT(found, 0u);
-    EXPECT_LT(found, 30u);
-    EXPECT_EQ(view.texts["lb_library"].rfind("Files: " + std::to_string(found) + " ", 0), 0u);
+TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 8; ++j)
+            song("d" + std::to_string(i) + "/s" + std::to_string(j) + ".mp3", 10);
+    view.texts["tx_library_path"] = music.str();
+    handle_event(app, ui_event("bt_library_scan"));
+    // The first piece runs at once; the rest waits for the pump, which is asked back.
+    ASSERT_TRUE(app.library.scanning);
+    EXPECT_EQ(view.wakes, 1);
+    EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
+    std::size_t first = app.library.nodes.size();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, 320u);
+    // Enter in the path field is ignored while scanning; the button stops.
+    handle_event(app, ui_event("tx_library_path", UiEvent::Activate));
+    EXPECT_TRUE(app.library.scanning);
+    handle_event(app, ui_event("bt_library_scan"));
+    EXPECT_FALSE(app.library.scanning);
+    EXPECT_FALSE(app.library.walk);
+    EXPECT_EQ(app.library.nodes.size(), first);
+    EXPECT_EQ(view.texts["lb_library"].rfind("Files: " + std::to_string(first) + " ", 0), 0u);
     EXPECT_EQ(view.texts["bt_library_scan"], "Scan");
+    // Folders still open when it stopped keep only what was found in them.
+    for (auto& item : view.trees["tr_library"])
+        if (item.image == 0) {
+            EXPECT_FALSE(view.tree_children("tr_library", item.id).empty()) << item.text;
+        }
+    library_scan_step(app); // nothing left to do
+    EXPECT_EQ(app.library.nodes.size(), first);
 
-    view.on_events = nullptr;
-    scan(music.str()); // a new scan starts afresh
-    EXPECT_EQ(app.library.nodes.size(), 30u);
+    EXPECT_GT(scan(music.str()), 1); // a new scan starts afresh
+    EXPECT_EQ(app.library.nodes.size(), 320u);
+
+    // Closing the window ends a running scan as well: its folders are closed at once.
+    handle_event(app, ui_event("bt_library_scan"));
+    ASSERT_TRUE(app.library.walk);
+    std::weak_ptr<LibraryWalk> walk = app.library.walk;
+    main_window_closed(app);
+    EXPECT_FALSE(app.library.scanning);
+    EXPECT_TRUE(walk.expired());
 }
 
 TEST_F(LibraryTest, TheNodeTableStopsAtItsCapacity) {
-    std::string frame = mpeg_frame(shape);
-    for (int d = 0; d < 11; ++d) {
-        fs::create_directories(music.path / std::to_string(d));
-        for (int i = 0; i < 1000; ++i)
-            write_bytes((music.path / std::to_string(d) / (std::to_string(i) + ".mp3")).string(),
-                        frame);
-    }
+    one_frame_songs(11, 1000);
     scan(music.str());
     EXPECT_EQ(app.library.nodes.size(), 10000u);
     EXPECT_EQ(view.texts["lb_library"].rfind("Files: 10,000 ", 0), 0u);
@@ -298,4 +332,33 @@ TEST_F(LibraryTest, DeleteAsksThenRemovesFileItemNodeAndTotals) {
     EXPECT_EQ(app.library.nodes.size(), 1u);
     EXPECT_EQ(app.library.selected, nullptr);
     EXPECT_EQ(view.texts["lb_library"], "Files: 1   Size: 0 Mb   Length: 0:00:13");
+}
+
+// The scan shares the pump with everything else: while a large tree is being scanned, a
+// server ping is answered and the player goes on to the next track.
+TEST_F(LibraryTest, APingAndTheNextTrackAreServedWhileALargeTreeScans) {
+    one_frame_songs(20, 150);
+    SocketPeer server;
+    app.nap.state = nap_logged_in;
+    app.nap.kind = kind_server;
+    app.nap.socket = server.program_fd();
+    FakePlugin plugin(app);
+    add_entry(app, song("one.mp3", 10), 260);
+    add_entry(app, song("two.mp3", 10), 260);
+    play_track(app, 1);
+    plugin.report(mv_state_playing);
+
+    view.texts["tx_library_path"] = (music.path / "").string();
+    handle_event(app, ui_event("bt_library_scan"));
+    server.send_frame(751, "bob");
+    plugin.report(mv_state_stopped); // the song came to its end
+    pump(app);
+    EXPECT_TRUE(app.library.scanning);
+    EXPECT_EQ(server.frames(), (std::vector<Frame>{{752, "bob"}}));
+    EXPECT_EQ(app.playlist.current, 2);
+
+    for (int runs = 0; app.library.scanning && runs < 1000; ++runs)
+        pump(app);
+    EXPECT_EQ(app.library.nodes.size(), 3002u);
+    EXPECT_EQ(view.texts["lb_library"].rfind("Files: 3,002 ", 0), 0u);
 }
