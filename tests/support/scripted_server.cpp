@@ -188,9 +188,4 @@ bool run_until(const std::function<bool()>& done, const std::function<void()>& s
     return done();
 }
 
-int free_loopback_port() {
-    ScriptedServer probe;
-    return probe.port();
-}
-
 } // namespace quavern::test

@@ -95,8 +95,4 @@ class ScriptedServer {
 bool run_until(const std::function<bool()>& done, const std::function<void()>& step,
                int rounds = 5000);
 
-// A port on 127.0.0.1 where nothing listened a moment ago, for a connection that must be
-// refused. Not for starting a server on: another socket may take it meanwhile.
-int free_loopback_port();
-
 } // namespace quavern::test
