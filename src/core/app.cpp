@@ -22,10 +22,12 @@ void play_sound(App& app, int number) {
     if (app.hooks.play_sound) app.hooks.play_sound(app, number);
 }
 
-std::string user_dir(const App& app) { return app.home_dir + "/.ph/quavern"; }
+std::string user_dir(const App& app) {
+    return app.home_dir + "/.ph/quavern";
+}
 
 std::string user_file(const App& app, const std::string& name) {
     return user_dir(app) + "/" + name;
 }
 
-}  // namespace quavern
+} // namespace quavern

@@ -64,8 +64,8 @@ struct App {
     bool shuffle = false;
     std::string startup_file;
     std::string home_dir;
-    std::string program_path;  // this executable, for the autostart entry
-    Translation translation;   // Settings::charset <-> UTF-8
+    std::string program_path; // this executable, for the autostart entry
+    Translation translation;  // Settings::charset <-> UTF-8
     WindowArea window;
 
     ConsoleState console;
@@ -84,21 +84,21 @@ struct App {
     // Calls across modules that may not link each other (net never links media); start-up
     // wires them, tests may leave them empty.
     struct Hooks {
-        std::function<void(App&, int)> play_sound;                       // sound event 1..5
-        std::function<void(App&, const std::string&)> play_file_alone;   // transfer menu
-        std::function<void(App&, int)> open_preferences;                 // dialog, by mode
-        std::function<void(App&, const std::string&)> run_command;       // console "/" lines
-        std::function<int(App&)> check_for_update;  // 1 newer, 0 none, < 0 error code
-        std::function<std::string(int)> update_error_text;               // for those codes
-        std::function<void(App&, const std::string&)> add_to_hotlist;    // hot list add
-        std::function<void(App&)> browse_program_mode;  // browse tx_hotlist_user, speed as set
+        std::function<void(App&, int)> play_sound;                     // sound event 1..5
+        std::function<void(App&, const std::string&)> play_file_alone; // transfer menu
+        std::function<void(App&, int)> open_preferences;               // dialog, by mode
+        std::function<void(App&, const std::string&)> run_command;     // console "/" lines
+        std::function<int(App&)> check_for_update;         // 1 newer, 0 none, < 0 error code
+        std::function<std::string(int)> update_error_text; // for those codes
+        std::function<void(App&, const std::string&)> add_to_hotlist; // hot list add
+        std::function<void(App&)> browse_program_mode; // browse tx_hotlist_user, speed as set
     } hooks;
 };
 
 // Lets the toolkit process pending events once; pump runs started meanwhile return at once,
 // unless a modal dialog opened meanwhile (then they run the steps not under way).
 void process_events_guarded(App& app);
-void play_sound(App& app, int number);  // through the hook, when set
+void play_sound(App& app, int number); // through the hook, when set
 
 // Routes a UI event to the handler registered for its widget; unknown widgets are ignored.
 void handle_event(App& app, const UiEvent& event);
@@ -108,4 +108,4 @@ void on(App& app, const std::string& widget, UiHandler handler);
 std::string user_dir(const App& app);
 std::string user_file(const App& app, const std::string& name);
 
-}  // namespace quavern
+} // namespace quavern

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,30 +11,6 @@
 #include <cerrno>
 
 namespace quavern {
-
-bool resolve_ipv4(const std::string& host, std::uint32_t& address) {
-    if (host.empty() || host.find('\0') != std::string::npos) return false;
-    in_addr direct{};
-    if (inet_pton(AF_INET, host.c_str(), &direct) == 1) {
-        address = direct.s_addr;
-        return true;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return true;
-}
-
-int open_nonblocking_socket(const std::string& host, int port, int* error) {
-    if (error) *error = 0;
-    std::uint32_t address = 0;
-    if (!resolve_ipv4(host, address)) return open_resolve_failed;
-    return open_nonblocking_socket_to(address, port, error);
-}
 
 int open_nonblocking_socket_to(std::uint32_t address, int port, int* error) {
     if (error) *error = 0;

@@ -5,9 +5,6 @@
 
 namespace quavern {
 
-// Resolves a name or dotted address; the address comes back in network order.
-bool resolve_ipv4(const std::string& host, std::uint32_t& address);
-
 enum OpenSocketError {
     open_resolve_failed = -1,
     open_no_socket = -2,
@@ -15,10 +12,9 @@ enum OpenSocketError {
     open_connect_failed = -4,
 };
 
-// Resolves, creates a TCP socket, makes it non-blocking and starts the connect. Returns the
-// descriptor or an OpenSocketError; `error` receives errno of a failed connect (0 = none).
-int open_nonblocking_socket(const std::string& host, int port, int* error = nullptr);
-// The same for an address already resolved (network order).
+// Creates a TCP socket to an address already resolved (network order; names go through the
+// resolver, never here), makes it non-blocking and starts the connect. Returns the descriptor
+// or an OpenSocketError; `error` receives errno of a failed connect (0 = none).
 int open_nonblocking_socket_to(std::uint32_t address, int port, int* error = nullptr);
 
 // Moves up to `limit` bytes waiting on the socket to the end of `buffer`, without waiting.
