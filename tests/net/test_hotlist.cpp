@@ -105,7 +105,7 @@ TEST(HotlistFile, LinesAreCutOrSkippedNeverMisread) {
          "bob" + std::string(1100, ' ') + "1 tail\ncarol 1",
          {{"bob", false}, {"carol", true}}},
         {"binary junk",
-         std::string("\x01\xff 1\n\0hidden 1\nzed\0junk 1\n \t\v\f\n", 37),
+         std::string("\x01\xff 1\n\0hidden 1\nzed\0junk 1\n \t\v\f\n", 31),
          {{"\x01\xff", true}, {"zed", false}}},
         {"empty file", "", {}},
     };
