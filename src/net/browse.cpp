@@ -12,10 +12,6 @@ namespace quavern {
 
 namespace {
 
-template <typename T> int descending(T a, T b) {
-    return a == b ? 0 : a > b ? -1 : 1;
-}
-
 int browse_column(const App& app) {
     return app.settings.browse_sort <= 4 ? int(app.settings.browse_sort) : 0;
 }

@@ -12,10 +12,6 @@ namespace quavern {
 
 namespace {
 
-template <typename T> int descending(T a, T b) {
-    return a == b ? 0 : a > b ? -1 : 1;
-}
-
 int sort_column(const App& app) {
     int column = int(app.settings.search_sort);
     return column >= 0 && column <= 6 ? column : 0;

@@ -62,7 +62,6 @@ std::string cut(std::string_view word, std::size_t most) {
 
 // Negative, zero or positive as a sorts before, with or after b in the chosen column.
 int compare_column(const ServerEntry& a, const ServerEntry& b, int column) {
-    auto descending = [](int x, int y) { return x > y ? -1 : x < y ? 1 : 0; };
     switch (column) {
     case 0:
         // "Server" sorts by the name after its last backslash.

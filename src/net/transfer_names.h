@@ -11,6 +11,10 @@ std::string_view remote_file_view(const std::string& remote); // the same, witho
 
 // Byte order with ASCII letters compared without regard to case: < 0, 0 or > 0.
 int compare_nocase(std::string_view a, std::string_view b);
+// Negative when a is larger: the number columns of every list sort largest first.
+template <typename T> int descending(T a, T b) {
+    return a == b ? 0 : a > b ? -1 : 1;
+}
 
 // A file name safe inside the incoming directory: only letters, digits, '.', '-', '_';
 // the last 47 characters when longer; never empty, "." or "..".
