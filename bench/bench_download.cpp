@@ -1,7 +1,8 @@
-// A 1 GiB download from the scripted peer over loopback through run_transfers, against a
-// plain read/write copy of the same bytes over loopback, in alternated pairs. Prints both
-// throughputs, the median ratio with its spread, peak RSS and the longest gap between pump
-// ticks (event processing counts as a tick).
+// A 128 MiB download from the scripted peer over loopback through run_transfers, against a
+// plain read/write copy of the same bytes over loopback, in 25 alternated pairs (short pairs
+// keep both sides of a pair under the same machine noise). Prints both throughputs, the median
+// ratio with its spread, peak RSS and the longest gap between pump ticks (event processing
+// counts as a tick). QUAVERN_BENCH_BYTES and QUAVERN_BENCH_PAIRS change size and pairs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,7 +33,12 @@ namespace {
 
 long long file_size() {
     const char* text = std::getenv("QUAVERN_BENCH_BYTES");
-    return text ? std::atoll(text) : 1LL << 30;
+    return text ? std::atoll(text) : 1LL << 27;
+}
+
+int pair_count() {
+    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
+    return text ? std::max(5, std::atoi(text)) : 25;
 }
 
 double seconds_since(Steady::time_point start) {
@@ -136,7 +142,11 @@ double download(long long size, const std::string& home, const std::string& in,
                                         " \"bench\\big.bin\" md5 8"));
     TransferRecord& t = *app.transfers.slots[0];
 
+    // The clock starts once the size has been read, as the plain copy's does: the request
+    // before it waits on the scripted peer, which pauses to see that the offset is complete.
     auto start = Steady::now();
+    auto data_start = start;
+    bool flowing = false;
     long long redraw_mark = 0;
     while (t.state != transfer_done && seconds_since(start) < 600) {
         view.measuring = t.state == transfer_downloading;
@@ -145,12 +155,18 @@ double download(long long size, const std::string& home, const std::string& in,
         bool redraw = now - redraw_mark >= 500'000'000;
         if (redraw) redraw_mark = now;
         run_transfers(app, redraw);
-        server.frames(); // the server reads what it is told
+        // The server is another machine: its reading is not the program's work, but it must
+        // read now and then so what the program tells it never piles up.
+        if (redraw || t.state != transfer_downloading) server.frames();
+        if (!flowing && t.state == transfer_downloading) {
+            flowing = true;
+            data_start = Steady::now();
+        }
         if (t.state == transfer_done) break;
         pollfd p{t.socket > 0 ? t.socket : -1, POLLIN, 0};
         ::poll(&p, 1, 100);
     }
-    double elapsed = seconds_since(start);
+    double elapsed = seconds_since(data_start);
     bool good = t.error == 0 && check_file(t.local_path, size);
     ::unlink(t.local_path.c_str());
     longest_gap = std::max(longest_gap, view.longest);
@@ -165,7 +181,7 @@ int main() {
     std::string in = home.str() + "/.ph/quavern/in/";
     std::filesystem::create_directories(in);
     double longest_gap = 0;
-    constexpr int pairs = 5;
+    const int pairs = pair_count();
     auto results = bench::alternate_pairs(
         pairs, [&] { return baseline(size, in + "baseline.bin"); },
         [&] { return download(size, home.str(), in, longest_gap); });

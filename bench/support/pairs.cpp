@@ -72,6 +72,7 @@ int report(const Report& r, const std::vector<Pair>& pairs, int asked) {
     std::printf("  ratio                 : %10.3f median (%.3f .. %.3f), target %s %.2f: %s\n",
                 s.median, s.low, s.high, r.goal == Goal::at_least ? ">=" : "<=", r.target,
                 met ? "met" : "MISSED");
+    std::fflush(stdout); // the per-pair lines went to stderr; keep the two in order in a log
     if (baseline_failed) return 2;
     return measured_failed || int(ratios.size()) < asked ? 1 : 0;
 }
