@@ -2,6 +2,7 @@
 // and the weekly run of the pump.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "app/pump.h"
@@ -74,10 +75,11 @@ TEST_F(Update, EachOutcomeInTheConsole) {
          }) {
         HttpResponder responder({c.answer, c.answer});
         app.servers.update_port = responder.port();
-        std::size_t calls = 1;
-        // The clock moves (for the time-out) only once the request is in.
+        int calls = 1;
+        // The clock moves (for the time-out) only once the responder is through with the
+        // connection.
         view.on_wait = [&] {
-            if (responder.requests().size() < calls)
+            if (responder.done() < calls)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             else
                 clock.advance(1);
@@ -101,9 +103,10 @@ TEST_F(Update, EachOutcomeInTheConsole) {
 }
 
 TEST_F(Update, ACheckStartedWhileOneRunsReturnsAtOnce) {
-    HttpResponder responder({"HTTP/1.0 200 OK\r\n\r\nQuavern 2.0"});
+    // The answer waits for the second call, so the first one is surely still running.
+    std::atomic<int> nested{-1};
+    HttpResponder responder({"HTTP/1.0 200 OK\r\n\r\nQuavern 2.0"}, [&] { return nested == -1; });
     app.servers.update_port = responder.port();
-    int nested = -1;
     view.on_wait = [&] {
         if (nested == -1) nested = check_for_update(app);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

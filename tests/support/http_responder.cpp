@@ -41,8 +41,9 @@ HttpFixture::HttpFixture() {
     make_user_dirs(app.home_dir);
 }
 
-HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
-    : answers_(std::move(answers)) {
+HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers,
+                             std::function<bool()> hold)
+    : answers_(std::move(answers)), hold_(std::move(hold)) {
     auto server = std::make_unique<ScriptedServer>();
     port_ = server->port();
     thread_ = std::thread([this, s = std::shared_ptr<ScriptedServer>(std::move(server))] {
@@ -55,7 +56,8 @@ HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
                 seen = s->accepted();
                 answered = false;
             }
-            if (s->connected() && !answered && request_complete(s->received())) {
+            if (s->connected() && !answered && request_complete(s->received()) &&
+                !(hold_ && hold_())) {
                 answered = true;
                 std::string request = s->received();
                 std::optional<std::string> answer =
@@ -74,6 +76,7 @@ HttpResponder::HttpResponder(std::vector<std::optional<std::string>> answers)
                     requests_.push_back(std::move(request));
                 }
                 if (answer) s->close_client();
+                ++done_;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

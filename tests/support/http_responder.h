@@ -37,7 +37,10 @@ struct HttpFixture {
 // waits for the answer inside one call.
 class HttpResponder {
   public:
-    explicit HttpResponder(std::vector<std::optional<std::string>> answers);
+    // `hold`, when given, is asked from the responder's thread before each answer: the
+    // answer waits while it returns true.
+    explicit HttpResponder(std::vector<std::optional<std::string>> answers,
+                           std::function<bool()> hold = nullptr);
     ~HttpResponder();
     HttpResponder(const HttpResponder&) = delete;
     HttpResponder& operator=(const HttpResponder&) = delete;
@@ -45,13 +48,19 @@ class HttpResponder {
     int port() const { return port_; }
     // One per connection, in order, each counted once its answer is out.
     std::vector<std::string> requests() const;
+    // Connections served to the end: answered and closed, or (never answered) their request
+    // in. A test that moves the clock only after this cannot time the program out while the
+    // answer is still on its way.
+    int done() const { return done_; }
 
   private:
     void run();
     std::vector<std::optional<std::string>> answers_;
+    std::function<bool()> hold_;
     int port_ = 0;
     int listener_ = -1;
     std::atomic<bool> stop_{false};
+    std::atomic<int> done_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::thread thread_;
