@@ -3,6 +3,8 @@
 namespace quavern::ui {
 
 const std::vector<ListFacts>& list_facts() {
+    // Sizes up to 99,999,999, lengths up to 59:59, "*" before a VBR bit rate and every link
+    // speed word fit their columns in this font; the file name gives up the room.
     static const std::vector<ListFacts> facts = {
         {"ls_server",
          false,
@@ -18,25 +20,25 @@ const std::vector<ListFacts>& list_facts() {
          {}},
         {"tr_search",
          true,
-         {{"bt_search_filename", 300},
-          {"bt_search_filesize", 67},
+         {{"bt_search_filename", 278},
+          {"bt_search_filesize", 76},
           {"bt_search_bitrate", 30},
           {"bt_search_freq", 45},
-          {"bt_search_length", 35},
+          {"bt_search_length", 42},
           {"bt_search_user", 92},
-          {"bt_search_connection", 66}},
+          {"bt_search_connection", 72}},
          {"isblack", "isred", "isyellow", "isgreen"}},
         {"tr_hotlist",
          true,
-         {{"bt_hotlist_user", 92}, {"bt_hotlist_connection", 66}},
+         {{"bt_hotlist_user", 92}, {"bt_hotlist_connection", 72}},
          {"ioffline", "ionline"}},
         {"ls_hotlist",
          false,
-         {{"bt_hotlist_filename", 278},
-          {"bt_hotlist_filesize", 67},
+         {{"bt_hotlist_filename", 262},
+          {"bt_hotlist_filesize", 76},
           {"bt_hotlist_bitrate", 30},
           {"bt_hotlist_freq", 45},
-          {"bt_hotlist_length", 35}},
+          {"bt_hotlist_length", 42}},
          {}},
         {"ls_transfer_in",
          false,
@@ -51,11 +53,11 @@ const std::vector<ListFacts>& list_facts() {
          {}},
         {"tr_library",
          true,
-         {{"", 369}, {"", 67}, {"", 40}, {"", 47}, {"", 45}, {"", 32}, {"", 35}},
+         {{"", 349}, {"", 76}, {"", 40}, {"", 47}, {"", 45}, {"", 36}, {"", 42}},
          {"ifolder", "ifile", "iplaylist"}},
         {"ls_player",
          false,
-         {{"", 34}, {"", 335}, {"", 67}, {"", 40}, {"", 47}, {"", 45}, {"", 32}, {"", 35}},
+         {{"", 34}, {"", 315}, {"", 76}, {"", 40}, {"", 47}, {"", 45}, {"", 36}, {"", 42}},
          {}},
     };
     return facts;

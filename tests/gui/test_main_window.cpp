@@ -13,17 +13,23 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "core/console.h"
 #include "core/dialogs.h"
+#include "core/settings.h"
 #include "gui_app.h"
+#include "media/library.h"
 #include "media/player_internal.h"
+#include "media/playlist.h"
 #include "net/dispatch.h"
 #include "net/transfers.h"
+#include "support/mp3_fixtures.h"
 
 using namespace quavern;
 using namespace quavern::test;
@@ -175,7 +181,7 @@ TEST_F(MainWindowTest, HeadersAndCombosCarryTheirTexts) {
                                                       "Speed", "Prog", "Rate", "Left"}));
     EXPECT_EQ(headers("tr_library"), media);
     EXPECT_EQ(headers("ls_player"), QStringList({"Num"}) + media);
-    EXPECT_EQ(widget<QTreeWidget>("tr_search")->columnWidth(0), 300);
+    EXPECT_EQ(widget<QTreeWidget>("tr_search")->columnWidth(0), 278);
     EXPECT_EQ(widget<QTreeWidget>("ls_transfer_in")->columnWidth(7), 47);
 
     auto items = [&](const char* name) {
@@ -260,6 +266,19 @@ TEST_F(MainWindowTest, MenusAskTheirHandlersBeforeShowing) {
 }
 
 TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
+    // Every row in the pictures comes from the program: its files read at start, a scan of a
+    // real folder, messages from the server, a download request and the play list.
+    make_user_dirs(app.home_dir);
+    std::ofstream(user_file(app, "servers.txt"))
+        << "Napster directory\n10.0.0.1 8888 OpenNap 1234 567890 1234 server.example.org\n";
+    std::ofstream(user_file(app, "hotlist.txt")) << "friend 1\naway 0\n";
+    TempDir music;
+    std::filesystem::create_directories(music.path / "Artist" / "Album");
+    std::string song = make_mp3((music.path / "Artist" / "Album").string(), "Song.mp3", 2);
+    make_mp3((music.path / "Artist").string(), "Other Tune.mp3", 1,
+             {.bitrate = 0, .mono = true, .vbr = true});
+    std::ofstream(music.path / "Artist" / "best.m3u") << "Other Tune.mp3\n";
+
     ASSERT_EQ(init_application(app, {}), 0);
     main_window_setup(app, 1);
     window.show();
@@ -272,35 +291,37 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
         if (l.startsWith('[') && l.size() > 8) ++lines;
     EXPECT_GE(lines, 2) << console; // the two banners
 
-    // The program's own rows, so the columns show in the pictures as a user sees them.
-    view.list_insert("ls_server", -1,
-                     "server.example.org\t10.0.0.1\t8888\tOpenNap\t1,234\t567,890\t1,234");
     app.nap.state = nap_logged_in;
     app.nap.kind = kind_server;
     app.nap.searching = true;
+    // The last row is as wide as a result gets in practice: an hour-long mix near 100 MB.
     for (const char* result :
          {"\"C:\\Music\\Artist - Song.mp3\" 0123 4567890 128 44100 260 someone 16777343 8 0",
-          "\"C:\\Music\\Other - Tune.mp3\" 0123 3210000 192 44100 185 other 16777343 3 0"}) {
+          "\"C:\\Music\\Other - Tune.mp3\" 0123 3210000 192 44100 185 other 16777343 3 0",
+          "\"C:\\Mixes\\Long Mix.mp3\" 0123 99999999 320 48000 3599 longnickname 16777343 6 "
+          "0"}) {
         std::string payload = result;
         dispatch_message(app, int(payload.size()), 201, payload);
     }
     dispatch_message(app, 0, 202, "");
-    view.tree_insert("tr_hotlist", 0, -1, "friend\tCable", 1);
-    view.tree_insert("tr_hotlist", 0, -1, "away\tDSL", 0);
+    std::string online = "friend 8";
+    dispatch_message(app, int(online.size()), 209, online);
     request_download(app, DownloadSource::search, 0);
-    int dir = view.tree_insert("tr_library", 0, -1, "/home/user/music", 0);
-    view.tree_insert("tr_library", dir, -1, "Song.mp3\t4,567,890\t1 L3\tStereo\t44100\t128\t4:20",
-                     1);
-    view.tree_insert("tr_library", dir, -1, "best.m3u", 2);
-    view.tree_set_expanded("tr_library", dir, true);
-    view.list_insert("ls_player", -1, "1\tSong.mp3\t4,567,890\t1 L3\tStereo\t44100\t128\t4:20");
-    // The player's lines as it writes them while a long list plays.
-    for (int i = 0; i < 3; ++i) {
-        auto entry = std::make_unique<PlayListEntry>();
-        entry->path = "/home/user/music/Song.mp3";
+
+    widget<QLineEdit>("tx_library_path")->setText(QString::fromStdString(music.str()));
+    handle_event(app, ui_event("bt_library_scan"));
+    for (int step = 0; app.library.scanning && step < 1000; ++step)
+        library_scan_step(app);
+    ASSERT_FALSE(app.library.scanning);
+    EXPECT_EQ(app.library.total_files, 2) << view.text("lb_library");
+    widget<QTreeWidget>("tr_library")->expandAll();
+
+    // Three songs, the last one paused near the end of an hour, as a long list shows it.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(add_playlist_file(app, song), i);
+    refresh_playlist_view(app);
+    for (auto& entry : app.playlist.entries)
         entry->length_ms = 3600000;
-        app.playlist.entries.push_back(std::move(entry));
-    }
     app.playlist.current = 2;
     app.player.status = player_status::paused;
     app.player.position_ms = 3599000;
@@ -311,6 +332,19 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     view.set_text("tx_player_file", "A rather long file name of a song.mp3");
     view.set_text("tx_player_artist", "An Artist With A Long Name");
     view.set_text("tx_player_title", "A Title That Goes On And On");
+
+    // Every cell but the file name (which may be any length) shows whole.
+    for (const char* name : {"ls_server", "tr_search", "tr_hotlist", "tr_library", "ls_player"}) {
+        auto* tree = widget<QTreeWidget>(name);
+        int margin =
+            2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            for (int c = 1; c < tree->columnCount(); ++c)
+                EXPECT_LE(tree->fontMetrics().horizontalAdvance((*it)->text(c)) + margin,
+                          tree->columnWidth(c))
+                    << name << " column " << tree->headerItem()->text(c).toStdString() << ": "
+                    << (*it)->text(c).toStdString();
+    }
 
     QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     for (int pane = 0; pane < 7; ++pane) {
