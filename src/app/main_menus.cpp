@@ -110,6 +110,7 @@ void browse_item(App& app) {
 
 void new_version_item(App& app) {
     int result = app.hooks.check_for_update ? app.hooks.check_for_update(app) : -1;
+    if (app.closing) return; // the window closed while the check waited
     if (result < 0) {
         std::string text = app.hooks.update_error_text ? app.hooks.update_error_text(result)
                                                        : "The update check is not available !";

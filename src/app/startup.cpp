@@ -199,6 +199,7 @@ void main_window_setup(App& app, int reason) {
 
 void main_window_closed(App& app) {
     Settings& s = app.settings;
+    app.closing = true;
     library_stop_scan(app); // its open folders go now, not when the walk would have ended
     cancel_open_transfers(app);
     disconnect(app);

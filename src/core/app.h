@@ -67,6 +67,7 @@ struct App {
     std::string program_path; // this executable, for the autostart entry
     Translation translation;  // Settings::charset <-> UTF-8
     WindowArea window;
+    bool closing = false; // the window is going: anything waiting gives up at once
 
     ConsoleState console;
     SearchState search;

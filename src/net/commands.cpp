@@ -120,6 +120,7 @@ void raw(App& app, const MessageTokens& t) {
 
 void update(App& app) {
     int result = app.hooks.check_for_update ? app.hooks.check_for_update(app) : -1;
+    if (app.closing) return; // the window closed while the check waited
     if (result < 0) {
         std::string text = app.hooks.update_error_text
                                ? app.hooks.update_error_text(result)

@@ -28,7 +28,8 @@ class Waiter {
         restart();
     }
     void restart() { mark_ = app_.clock->now_ns(); }
-    bool expired() const { return app_.clock->now_ns() - mark_ > limit_ns_; }
+    // Closing the window ends the wait too; blocking_exchange tells the two apart.
+    bool expired() const { return app_.closing || app_.clock->now_ns() - mark_ > limit_ns_; }
     void wait() { app_.view->wait_for_events(wait_step_ms); }
 
   private:
@@ -151,9 +152,7 @@ int receive_answer(int& fd, const ExchangeRequest& r, Waiter& waiter, std::strin
     return 0;
 }
 
-} // namespace
-
-int blocking_exchange(App& app, int& fd, const ExchangeRequest& r, std::string& answer) {
+int exchange(App& app, int& fd, const ExchangeRequest& r, std::string& answer) {
     if (r.flags & exchange_close_first) close_fd(fd);
     Waiter waiter(app, r.timeout_s);
     if (int code = open_connection(app, fd, r, waiter); code < 0) return code;
@@ -170,6 +169,17 @@ int blocking_exchange(App& app, int& fd, const ExchangeRequest& r, std::string& 
         return 0;
     }
     return closed ? exchange_closed : 0;
+}
+
+} // namespace
+
+int blocking_exchange(App& app, int& fd, const ExchangeRequest& r, std::string& answer) {
+    int code = exchange(app, fd, r, answer);
+    if (code < 0 && app.closing) {
+        close_fd(fd);
+        return exchange_cancelled;
+    }
+    return code;
 }
 
 const char* exchange_error_text(int code) {
@@ -192,6 +202,8 @@ const char* exchange_error_text(int code) {
         return "Timeout !";
     case exchange_closed:
         return "Unexpected close connection !";
+    case exchange_cancelled:
+        return "Cancelled !";
     default:
         return "Unknown error !";
     }

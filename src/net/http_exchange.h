@@ -26,6 +26,7 @@ enum ExchangeError {
     exchange_send_failed = -7,
     exchange_timeout = -8,
     exchange_closed = -9,
+    exchange_cancelled = -10, // the window closed while it waited
 };
 
 struct ExchangeRequest {

@@ -73,6 +73,7 @@ void download_server_list(App& app, const std::string& host, int port) {
     int code = blocking_exchange(app, list.directory_socket, r, answer);
     list.download_running = false;
 
+    if (code == exchange_cancelled) return; // the window closed meanwhile
     if (code < 0) {
         message_box(app, "wn_base", "Unable to download list: %s", exchange_error_text(code));
         // A server that waits for the headers never answers the bare request.

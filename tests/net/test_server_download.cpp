@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "app/pump.h"
+#include "app/startup.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "net/commands.h"
 #include "net/http_exchange.h"
 #include "net/resolver.h"
 #include "net/server_list.h"
+#include "net/update_check.h"
 #include "support/http_responder.h"
 #include "support/scripted_server.h"
 
@@ -200,6 +203,40 @@ TEST_F(Download, NamesAreLookedUpWhileTheWindowWaits) {
     set_resolve_function(nullptr);
 }
 
+// Closing the window while a download or an update check waits for a silent server ends the
+// wait at once, with no box and no console line; the settings file still gets written.
+TEST_F(Download, ClosingTheWindowEndsAWaitingExchange) {
+    register_update_check(app);
+    HttpResponder silent({std::nullopt, std::nullopt});
+    app.servers.update_host = "127.0.0.1";
+    app.servers.update_port = silent.port();
+    for (bool update : {false, true}) {
+        app.closing = false;
+        int waits_at_close = -1;
+        view.waits = 0;
+        view.on_wait = [&] {
+            if (silent.done() < (update ? 2 : 1)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (waits_at_close < 0) {
+                waits_at_close = view.waits;
+                main_window_closed(app); // what the window's close does
+            } else if (view.waits > waits_at_close + 100) {
+                clock.advance(1); // without the fix, the time-out ends it at last
+            }
+        };
+        if (update)
+            run_command(app, "/update");
+        else
+            download(silent.port());
+        ASSERT_GE(waits_at_close, 0);
+        EXPECT_LE(view.waits, waits_at_close + 1) << (update ? "update" : "download");
+        EXPECT_EQ(boxes(), std::vector<std::string>{});
+        for (const std::string& line : view.lines()) // closing says "Disconnected !"
+            EXPECT_EQ(line.find("Update"), std::string::npos) << line;
+        EXPECT_TRUE(std::filesystem::exists(user_file(app, "quavern.cfg")));
+    }
+}
+
 TEST_F(Download, TheConnectionIsServedAndASecondDownloadRefusedMeanwhile) {
     test::SocketPeer index;
     set_field(app.settings.user_name, "alice");
@@ -238,8 +275,9 @@ TEST(ExchangeErrorTexts, EveryCode) {
                            "Unable to send !",
                            "Timeout !",
                            "Unexpected close connection !",
+                           "Cancelled !",
                            "Unknown error !"};
-    for (int code = 0; code >= -10; --code)
+    for (int code = 0; code >= -11; --code)
         EXPECT_STREQ(exchange_error_text(code), texts[-code]) << code;
 }
 
