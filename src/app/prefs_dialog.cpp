@@ -99,14 +99,19 @@ void save(App& app) {
     Settings& s = app.settings;
     PrefsSaveResult r = copy_preferences(s, read_fields(app));
     if (r.in_front_changed) app.view->set_in_front(s.keep_in_front != 0);
+    // A note goes over the dialog while a refusal keeps it open: the main window takes no
+    // clicks until the dialog closes.
+    const char* note_parent = r.refusal.empty() ? "wn_base" : "dl_prefs";
     if (r.follow_changed)
-        message_box(app, "wn_base",
+        message_box(app, note_parent,
                     "Because of a bug, Restart Quavern to enable/disable \"Follow ...\" option !");
     if (r.autostart_changed) set_launcher_entry(app, s.autostart != 0);
     if (r.player_note > 0)
-        message_box(app, "wn_base", "You need to restart Quavern to disable the internal player !");
+        message_box(app, note_parent,
+                    "You need to restart Quavern to disable the internal player !");
     if (r.player_note < 0)
-        message_box(app, "wn_base", "You need to restart Quavern to enable the internal player !");
+        message_box(app, note_parent,
+                    "You need to restart Quavern to enable the internal player !");
     if (!r.refusal.empty()) {
         message_box(app, "dl_prefs", "%s", r.refusal.c_str());
         return;

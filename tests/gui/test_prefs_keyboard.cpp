@@ -99,13 +99,14 @@ TEST_F(PrefsTest, TogglesThatActAtOnce) {
                       {"wn_base", "You need to restart Quavern to disable the internal player !"},
                       {"wn_base", "You need to restart Quavern to enable the internal player !"}}));
 
-    // A note does not stop the checks after it.
+    // A note does not stop the checks after it; with the dialog kept open it goes over the
+    // dialog, the one window that takes clicks.
     open();
     field<QCheckBox>("tb_prefs_follow")->setChecked(true);
     type("tx_prefs_ipath", "relative");
     press("bt_prefs_save");
     EXPECT_EQ(boxes(),
-              sorted({{"wn_base", follow},
+              sorted({{"dl_prefs", follow},
                       {"dl_prefs", "Your incoming path must be absolute ( start with a / ) !"}}));
     EXPECT_EQ(app.settings.follow_console, 1u);
 }
