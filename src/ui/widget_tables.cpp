@@ -3,8 +3,9 @@
 namespace quavern::ui {
 
 const std::vector<ListFacts>& list_facts() {
-    // Sizes up to 99,999,999, lengths up to 59:59, "*" before a VBR bit rate and every link
-    // speed word fit their columns in this font; the file name gives up the room.
+    // Sizes up to 99,999,999 (both sizes of a transfer up to 9,999,999), lengths up to 59:59,
+    // "*" before a VBR bit rate, every link speed and transfer status word, rates up to
+    // 9999.99K/s and hours left fit their columns in this font; the file name gives up the room.
     static const std::vector<ListFacts> facts = {
         {"ls_server",
          false,
@@ -42,14 +43,14 @@ const std::vector<ListFacts>& list_facts() {
          {}},
         {"ls_transfer_in",
          false,
-         {{"bt_transfer_filename", 145},
-          {"bt_transfer_filesize", 135},
+         {{"bt_transfer_filename", 80},
+          {"bt_transfer_filesize", 142},
           {"bt_transfer_user", 67},
-          {"bt_transfer_status", 79},
-          {"bt_transfer_speed", 58},
-          {"bt_transfer_progress", 44},
-          {"bt_tranfser_rate", 60},
-          {"bt_transfer_timeleft", 47}},
+          {"bt_transfer_status", 96},
+          {"bt_transfer_speed", 72},
+          {"bt_transfer_progress", 48},
+          {"bt_tranfser_rate", 74},
+          {"bt_transfer_timeleft", 56}},
          {}},
         {"tr_library",
          true,

@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, HeadersAndCombosCarryTheirTexts) {
     EXPECT_EQ(headers("tr_library"), media);
     EXPECT_EQ(headers("ls_player"), QStringList({"Num"}) + media);
     EXPECT_EQ(widget<QTreeWidget>("tr_search")->columnWidth(0), 278);
-    EXPECT_EQ(widget<QTreeWidget>("ls_transfer_in")->columnWidth(7), 47);
+    EXPECT_EQ(widget<QTreeWidget>("ls_transfer_in")->columnWidth(7), 56);
 
     auto items = [&](const char* name) {
         QStringList out;
@@ -307,6 +307,19 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     std::string online = "friend 8";
     dispatch_message(app, int(online.size()), 209, online);
     request_download(app, DownloadSource::search, 0);
+    // A song of a few megabytes at 1.2 MB/s: as wide as a transfer row usually gets.
+    request_download(app, DownloadSource::search, 1);
+    for (auto& t : app.transfers.slots) {
+        if (!t || t->size != 4567890) continue;
+        t->state = transfer_downloading;
+        t->start_time = clock.now() - 2;
+        t->expected_size = 9999999;
+        t->received = 2450000;
+        t->offset = 0;
+    }
+    for (int slot = 0; slot < int(app.transfers.slots.size()); ++slot)
+        update_transfer_row(app, slot, false);
+    show_transfer_count(app);
 
     widget<QLineEdit>("tx_library_path")->setText(QString::fromStdString(music.str()));
     handle_event(app, ui_event("bt_library_scan"));
@@ -333,18 +346,34 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     view.set_text("tx_player_artist", "An Artist With A Long Name");
     view.set_text("tx_player_title", "A Title That Goes On And On");
 
-    // Every cell but the file name (which may be any length) shows whole.
-    for (const char* name : {"ls_server", "tr_search", "tr_hotlist", "tr_library", "ls_player"}) {
+    // Every cell but the file name (which may be any length) shows whole, as the view draws it
+    // (elided to the cell less its margins); so does a user name of twelve letters, except in
+    // the narrow column of the transfer list. So does every word of that list's Status column.
+    auto shows_whole = [](QTreeWidget* tree, int column, const QString& text) {
+        int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        int room = tree->columnWidth(column) - 2 * margin;
+        return tree->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
+    };
+    for (const char* name :
+         {"ls_server", "tr_search", "tr_hotlist", "ls_transfer_in", "tr_library", "ls_player"}) {
         auto* tree = widget<QTreeWidget>(name);
-        int margin =
-            2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            for (int c = 1; c < tree->columnCount(); ++c)
-                EXPECT_LE(tree->fontMetrics().horizontalAdvance((*it)->text(c)) + margin,
-                          tree->columnWidth(c))
+            for (int c = 1; c < tree->columnCount(); ++c) {
+                if (tree->headerItem()->text(c) == "User" && tree->objectName() == "ls_transfer_in")
+                    continue;
+                EXPECT_TRUE(shows_whole(tree, c, (*it)->text(c)))
                     << name << " column " << tree->headerItem()->text(c).toStdString() << ": "
                     << (*it)->text(c).toStdString();
+            }
     }
+    auto* transfers = widget<QTreeWidget>("ls_transfer_in");
+    std::vector<std::string> words;
+    for (int state = 1; state <= transfer_done; ++state)
+        words.push_back(transfer_state_text(state));
+    for (int error = 1; error <= error_canceled; ++error)
+        words.push_back(transfer_error_text(error));
+    for (const std::string& word : words)
+        EXPECT_TRUE(shows_whole(transfers, 3, QString::fromStdString(word))) << word;
 
     QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     for (int pane = 0; pane < 7; ++pane) {
