@@ -161,6 +161,7 @@ void QtView::wire_main_window() {
                           .arg(QString::fromUtf8(picture.data(), qsizetype(picture.size())))));
         list->header()->setSectionsClickable(true);
         list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(facts.name_column, QHeaderView::Stretch);
         connect(list->header(), &QHeaderView::sectionClicked, this, [this, &facts](int section) {
             if (section < 0 || section >= int(facts.columns.size())) return;
             std::string_view button = facts.columns[section].header_button;

@@ -59,7 +59,8 @@ const std::vector<ListFacts>& list_facts() {
         {"ls_player",
          false,
          {{"", 34}, {"", 315}, {"", 76}, {"", 40}, {"", 47}, {"", 45}, {"", 36}, {"", 42}},
-         {}},
+         {},
+         1},
     };
     return facts;
 }

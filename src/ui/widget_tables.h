@@ -15,6 +15,7 @@ struct ListFacts {
     bool tree; // items carry ids and pictures
     std::vector<Column> columns;
     std::vector<std::string_view> pictures; // image index -> picture of pic_pix
+    int name_column = 0; // takes what a wider window adds (the widths fill the default one)
 };
 
 const std::vector<ListFacts>& list_facts();

@@ -382,6 +382,18 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
         QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/pane_%1.png").arg(pane);
         EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
     }
+    // A wider window widens the file names only.
+    view.switch_pane(2);
+    auto* search = widget<QTreeWidget>("tr_search");
+    QApplication::processEvents();
+    int name_width = search->columnWidth(0), size_width = search->columnWidth(1);
+    window.resize(window.width() + 200, window.height());
+    QApplication::processEvents();
+    EXPECT_EQ(search->columnWidth(0), name_width + 200);
+    EXPECT_EQ(search->columnWidth(1), size_width);
+    window.resize(window.width() - 200, window.height());
+    QApplication::processEvents();
+
     // The Player pane: no field or time line covers another, and each line fits.
     view.switch_pane(6);
     QApplication::processEvents();
