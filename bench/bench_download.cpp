@@ -1,8 +1,9 @@
-// A 128 MiB download from the scripted peer over loopback through run_transfers, against a
-// plain read/write copy of the same bytes over loopback, in 25 alternated pairs (short pairs
-// keep both sides of a pair under the same machine noise). Prints both throughputs, the median
-// ratio with its spread, peak RSS and the longest gap between pump ticks (event processing
-// counts as a tick). QUAVERN_BENCH_BYTES and QUAVERN_BENCH_PAIRS change size and pairs.
+// A 64 MiB download from the scripted peer over loopback through run_transfers, against a
+// plain read/write copy of the same bytes over loopback, in 61 alternated pairs (short pairs
+// keep both sides of a pair under the same machine noise, many of them steady the median). Prints
+// both throughputs, the median ratio with its spread, peak RSS and the longest gap between pump
+// ticks (event processing counts as a tick). QUAVERN_BENCH_BYTES and QUAVERN_BENCH_PAIRS change
+// size and pairs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -33,12 +34,12 @@ namespace {
 
 long long file_size() {
     const char* text = std::getenv("QUAVERN_BENCH_BYTES");
-    return text ? std::atoll(text) : 1LL << 27;
+    return text ? std::atoll(text) : 1LL << 26;
 }
 
 int pair_count() {
     const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(5, std::atoi(text)) : 25;
+    return text ? std::max(5, std::atoi(text)) : 61;
 }
 
 double seconds_since(Steady::time_point start) {
@@ -92,9 +93,10 @@ double baseline(long long size, const std::string& path) {
         if (::write(out, buffer.data(), std::size_t(n)) != n) break;
         got += n;
     }
-    double elapsed = seconds_since(start);
+    // Closed inside the timed part, as the download closes its file and socket in it.
     ::close(out);
     ::close(fd);
+    double elapsed = seconds_since(start);
     ::unlink(path.c_str());
     return got == size ? double(size) / elapsed / 1e6 : -1;
 }
