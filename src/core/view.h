@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quavern {
 
@@ -83,6 +84,16 @@ class View {
                             const std::string& text, int image) = 0;
     virtual void tree_replace(std::string_view tree, int item, const std::string& text,
                               int image) = 0;
+    // Top-level items at the end, in order, for a tree rebuilt whole; a toolkit may add them
+    // in one step. The default inserts them one by one.
+    struct TreeRow {
+        std::string text;
+        int image = 0;
+    };
+    virtual void tree_append(std::string_view tree, const std::vector<TreeRow>& rows) {
+        for (const TreeRow& row : rows)
+            tree_insert(tree, 0, -1, row.text, row.image);
+    }
     virtual void tree_remove(std::string_view tree, int item) = 0;
     virtual void tree_set_expanded(std::string_view tree, int item, bool expanded) = 0;
     virtual bool tree_expanded(std::string_view tree, int item) = 0;

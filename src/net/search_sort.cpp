@@ -59,10 +59,13 @@ void sort_and_show_results(App& app) {
     std::sort(results.begin(), results.end(), [column](const auto& a, const auto& b) {
         return compare_results(*a, *b, column) < 0;
     });
-    app.view->tree_clear("tr_search");
+    std::vector<View::TreeRow> rows;
+    rows.reserve(results.size());
     for (const auto& r : results)
-        app.view->tree_insert("tr_search", 0, -1, to_display_charset(app, search_row_text(*r)),
-                              link_speed_image(r->link_speed));
+        rows.push_back(
+            {to_display_charset(app, search_row_text(*r)), link_speed_image(r->link_speed)});
+    app.view->tree_clear("tr_search");
+    app.view->tree_append("tr_search", rows);
 }
 
 void set_search_sort(App& app, int column) {

@@ -230,6 +230,25 @@ void QtView::tree_clear(std::string_view tree) {
     w->clear();
 }
 
+void QtView::tree_append(std::string_view tree, const std::vector<TreeRow>& rows) {
+    QTreeWidget* w = list_widget(tree);
+    if (!w) return;
+    const auto& pictures = pictures_[w];
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const TreeRow& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        int id = next_item_++;
+        fill_row(item, row.text);
+        item->setData(0, Qt::UserRole, id);
+        if (row.image >= 0 && row.image < int(pictures.size()))
+            item->setIcon(0, pictures[row.image]);
+        items_[id] = item;
+        items << item;
+    }
+    w->addTopLevelItems(items); // one insertion for the model and the view
+}
+
 int QtView::tree_insert(std::string_view tree, int parent, int position, const std::string& text,
                         int image) {
     QTreeWidget* w = list_widget(tree);

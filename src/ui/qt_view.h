@@ -59,6 +59,7 @@ class QtView final : public QObject, public View {
     int list_count(std::string_view list) override;
 
     void tree_clear(std::string_view tree) override;
+    void tree_append(std::string_view tree, const std::vector<TreeRow>& rows) override;
     int tree_insert(std::string_view tree, int parent, int position, const std::string& text,
                     int image) override;
     void tree_replace(std::string_view tree, int item, const std::string& text, int image) override;
