@@ -12,11 +12,6 @@ namespace quavern {
 
 namespace {
 
-MessageWindow* window_at(App& app, int slot) {
-    if (slot < 0 || slot >= int(app.console.windows.size())) return nullptr;
-    return app.console.windows[slot].get();
-}
-
 InputHistory* history_of(App& app, int area) {
     if (area == console_area) return &app.console.history;
     MessageWindow* w = window_at(app, area);

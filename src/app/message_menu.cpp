@@ -1,6 +1,7 @@
 #include "app/message_menu.h"
 
 #include "core/app.h"
+#include "core/message_windows.h"
 #include "net/transfer_user_actions.h"
 
 namespace quavern {
@@ -9,10 +10,8 @@ namespace {
 
 // The user of the window whose text was right-clicked; null when that window is gone.
 const std::string* recorded_user(const App& app) {
-    int slot = app.console.menu_window;
-    if (slot < 0 || slot >= int(app.console.windows.size()) || !app.console.windows[slot])
-        return nullptr;
-    return &app.console.windows[slot]->user;
+    const MessageWindow* w = window_at(app, app.console.menu_window);
+    return w ? &w->user : nullptr;
 }
 
 void menu_state(App& app) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/message_windows.h"
 #include "core/text.h"
 
 namespace quavern {
@@ -70,12 +71,13 @@ void console_printf(App& app, int kind, const char* format, ...) {
 }
 
 void msgwin_printf(App& app, int slot, int kind, const char* format, ...) {
-    if (slot < 0 || slot >= int(app.console.windows.size()) || !app.console.windows[slot]) return;
+    MessageWindow* w = window_at(app, slot);
+    if (!w) return;
     va_list args;
     va_start(args, format);
     std::string line = format_line(app, format, args);
     va_end(args);
-    write_area(app, slot, app.console.windows[slot]->kept, kind, line);
+    write_area(app, slot, w->kept, kind, line);
 }
 
 } // namespace quavern

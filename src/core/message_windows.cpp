@@ -8,6 +8,11 @@
 
 namespace quavern {
 
+MessageWindow* window_at(const App& app, int slot) {
+    if (slot < 0 || slot >= int(app.console.windows.size())) return nullptr;
+    return app.console.windows[slot].get();
+}
+
 int open_message_window(App& app, const std::string& user, const std::string* text) {
     auto& windows = app.console.windows;
     int free_slot = -1;
@@ -36,7 +41,7 @@ int open_message_window(App& app, const std::string& user, const std::string* te
 
 void close_message_window(App& app, int slot) {
     auto& windows = app.console.windows;
-    if (slot < 0 || slot >= int(windows.size()) || !windows[slot]) return;
+    if (!window_at(app, slot)) return;
     windows[slot].reset();
     if (app.console.menu_window == slot) app.console.menu_window = -1;
     app.view->close_message_window(slot);

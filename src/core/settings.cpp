@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "core/charset.h"
+#include "core/files.h"
 #include "core/install_dirs.h"
 #include "core/text.h"
 
@@ -157,25 +158,9 @@ int save_settings(App& app) {
 int save_settings(Settings& settings, const std::string& home_dir) {
     settings.version = settings_version;
     std::string path = settings_file(home_dir);
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
-    const char* data = reinterpret_cast<const char*>(&settings);
-    std::size_t done = 0;
-    while (done < sizeof settings) {
-        ssize_t n = ::write(fd, data + done, sizeof settings - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    bool ok = done == sizeof settings && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
     // A half-written record never replaces a good one.
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return -1;
-    }
-    return 0;
+    std::string_view bytes(reinterpret_cast<const char*>(&settings), sizeof settings);
+    return replace_file(path, bytes, true) ? 0 : -1;
 }
 
 void store_password(char (&field)[100], const std::string& clear) {

@@ -13,21 +13,17 @@ namespace quavern {
 
 namespace {
 
-bool blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Names go into a space-separated file and onto the wire: surrounding blanks are dropped,
 // a name with blanks inside cannot be kept.
 std::string clean_name(const std::string& text) {
     std::size_t start = 0, end = text.size();
-    while (start < end && blank(text[start]))
+    while (start < end && is_blank(text[start]))
         ++start;
-    while (end > start && blank(text[end - 1]))
+    while (end > start && is_blank(text[end - 1]))
         --end;
     std::string name = text.substr(start, end - start);
     for (char c : name)
-        if (blank(c) || c == '\0') return {};
+        if (is_blank(c) || c == '\0') return {};
     return name.substr(0, hotlist_name_limit);
 }
 

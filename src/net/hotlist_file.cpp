@@ -7,16 +7,13 @@
 #include <cstdio>
 
 #include "core/app.h"
+#include "core/files.h"
 #include "net/hotlist.h"
 #include "net/transfer_names.h"
 
 namespace quavern {
 
 namespace {
-
-bool blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 bool taken(const std::vector<HotlistLine>& lines, std::string_view name) {
     for (const HotlistLine& l : lines)
@@ -33,32 +30,6 @@ std::string_view next_line(std::string_view& rest) {
     return line.substr(0, hotlist_line_limit);
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[65536];
-    while (bytes.size() < hotlist_file_limit) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    if (bytes.size() > hotlist_file_limit) bytes.resize(hotlist_file_limit);
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::vector<HotlistLine> parse_hotlist_text(std::string_view bytes) {
@@ -66,10 +37,10 @@ std::vector<HotlistLine> parse_hotlist_text(std::string_view bytes) {
     while (!bytes.empty() && lines.size() < max_hotlist) {
         std::string_view line = next_line(bytes);
         std::size_t start = 0;
-        while (start < line.size() && blank(line[start]))
+        while (start < line.size() && is_blank(line[start]))
             ++start;
         std::size_t end = start;
-        while (end < line.size() && !blank(line[end]))
+        while (end < line.size() && !is_blank(line[end]))
             ++end;
         if (end == start) continue;
         std::string_view name = line.substr(start, std::min(end - start, hotlist_name_limit));
@@ -89,7 +60,7 @@ std::string format_hotlist_text(const std::vector<std::unique_ptr<HotlistEntry>>
 
 int load_hotlist(App& app) {
     std::string bytes;
-    if (!read_file(user_file(app, "hotlist.txt"), bytes)) return -1;
+    if (!read_file_bounded(user_file(app, "hotlist.txt"), hotlist_file_limit, bytes)) return -1;
     app.view->tree_clear("tr_hotlist");
     auto& entries = app.hotlist.entries;
     entries.clear();
@@ -110,13 +81,7 @@ void save_hotlist(App& app) {
         ::unlink(path.c_str());
         return;
     }
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    bool ok = write_all(fd, text);
-    if (::close(fd) != 0) ok = false;
-    // A half-written list never replaces a good one.
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+    replace_file(path, text); // a half-written list never replaces a good one
 }
 
 } // namespace quavern

@@ -8,6 +8,13 @@
 
 namespace quavern {
 
+std::string http_get_request(std::string_view path) {
+    return "GET " + std::string(path) +
+           " HTTP/1.0\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+           "Accept-Language: en-us,fr;q=0.5\r\nAccept-Encoding: gzip, deflate\r\n"
+           "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)\r\nHost: localhost\r\n\r\n";
+}
+
 namespace {
 
 bool space(char c) {

@@ -7,6 +7,10 @@
 
 namespace quavern {
 
+// The full HTTP/1.0 GET both the directory download and the update check send, headers
+// included.
+std::string http_get_request(std::string_view path);
+
 // Where the body starts: after the first of "\r\n\r\n", "\n\r\n\r", "\r\r", "\n\n" that
 // occurs, tried in that order; npos when none does.
 std::size_t http_body_start(std::string_view answer);

@@ -1,12 +1,7 @@
 // "Download List": the server directory over HTTP into servers.txt.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include "core/app.h"
 #include "core/dialogs.h"
+#include "core/files.h"
 #include "net/http_answer.h"
 #include "net/http_exchange.h"
 #include "net/server_list.h"
@@ -21,32 +16,8 @@ constexpr std::size_t directory_buffer = 80000;
 // Some directories answer only the bare request, others only a full one: the form changes
 // after every answer without a list.
 std::string directory_request(bool long_form) {
-    std::string request = std::string("GET ") + directory_path;
-    if (!long_form) return request + "\r\n";
-    return request +
-           " HTTP/1.0\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-           "Accept-Language: en-us,fr;q=0.5\r\nAccept-Encoding: gzip, deflate\r\n"
-           "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)\r\nHost: localhost\r\n\r\n";
-}
-
-// The new list replaces the old one only once it is wholly on disk.
-bool store_file(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    if (long_form) return http_get_request(directory_path);
+    return std::string("GET ") + directory_path + "\r\n";
 }
 
 } // namespace
@@ -81,7 +52,7 @@ void download_server_list(App& app, const std::string& host, int port) {
     } else if (DirectoryAnswer a = judge_directory_answer(answer); !a.usable) {
         message_box(app, "wn_base", "List temporary unavailable !");
         list.long_request = !list.long_request;
-    } else if (!store_file(user_file(app, "servers.txt"), a.body)) {
+    } else if (!replace_file(user_file(app, "servers.txt"), a.body)) {
         message_box(app, "wn_base", "Unable to store list !");
     } else if (load_server_list(app) < 0) {
         message_box(app, "wn_base", "Unable to re-open list !");

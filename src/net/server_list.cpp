@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <fstream>
 #include <optional>
 
 #include "core/app.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "net/transfer_names.h"
@@ -141,11 +141,8 @@ void add_builtin_servers(App& app) {
 }
 
 int load_server_list(App& app) {
-    std::ifstream file(user_file(app, "servers.txt"), std::ios::binary);
-    if (!file) return -1;
-    std::string bytes(servers_file_max, '\0');
-    file.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(std::size_t(file.gcount()));
+    std::string bytes;
+    if (!read_file_bounded(user_file(app, "servers.txt"), servers_file_max, bytes)) return -1;
     add_builtin_servers(app);
     auto& entries = app.servers.entries;
     for (ServerEntry& e : parse_servers_text(bytes, server_slots - entries.size()))

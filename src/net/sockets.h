@@ -6,7 +6,6 @@
 namespace quavern {
 
 enum OpenSocketError {
-    open_resolve_failed = -1,
     open_no_socket = -2,
     open_nonblocking_failed = -3,
     open_connect_failed = -4,

@@ -40,7 +40,7 @@ std::string local_file_name(const std::string& remote) {
 
 long long parse_number(const std::string& text, long long low, long long high) {
     std::size_t i = 0, n = text.size();
-    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    while (i < n && is_blank(text[i]))
         ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -20,6 +20,11 @@ template <typename T> int descending(T a, T b) {
 // the last 47 characters when longer; never empty, "." or "..".
 std::string local_file_name(const std::string& remote);
 
+// A space, tab or line-break character, whatever the locale.
+inline bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Leading-number conversion like atoi (spaces, a sign, digits; 0 when none), clamped to
 // [low, high] instead of overflowing.
 long long parse_number(const std::string& text, long long low, long long high);

@@ -33,11 +33,7 @@ int check_for_update(App& app) {
     r.flags = exchange_close_first | exchange_close_after;
     r.host = state.update_host.empty() ? unscramble_text(update_host_scrambled) : state.update_host;
     r.port = state.update_port ? state.update_port : 80;
-    r.request = "GET " + unscramble_text(version_path_scrambled) +
-                " HTTP/1.0\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-                "Accept-Language: en-us,fr;q=0.5\r\nAccept-Encoding: gzip, deflate\r\n"
-                "User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)\r\n"
-                "Host: localhost\r\n\r\n";
+    r.request = http_get_request(unscramble_text(version_path_scrambled));
     r.buffer_size = version_buffer;
     std::string answer;
     int code = blocking_exchange(app, state.update_socket, r, answer);

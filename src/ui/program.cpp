@@ -21,11 +21,6 @@ void on_signal(int) {
     [[maybe_unused]] auto n = write(signal_pipe[1], &byte, 1);
 }
 
-bool takes_value(const std::string& arg) {
-    return arg.size() >= 2 && arg[0] == '-' &&
-           std::string("sxywhS").find(arg[1]) != std::string::npos;
-}
-
 } // namespace
 
 CommandLineCheck check_command_line(const std::vector<std::string>& args) {
@@ -35,7 +30,7 @@ CommandLineCheck check_command_line(const std::vector<std::string>& args) {
         if (arg == "--version") return {CommandLineAction::version, arg};
         if (arg.size() < 2 || arg[0] != '-') continue; // a media file or a stray word
         if (arg == "-R" || arg == "-F" || arg == "-D") continue;
-        if (takes_value(arg)) {
+        if (is_window_option(arg)) {
             if (arg.size() == 2) ++i; // the value is the next argument
             continue;
         }
@@ -65,8 +60,7 @@ int Program::start() {
 }
 
 void Program::close() {
-    if (closed_) return;
-    closed_ = true;
+    if (app_.closing) return; // main_window_closed marks it
     timer_.stop();
     view_.on_input = nullptr;
     store_window_area(window_, app_.window);

@@ -36,7 +36,6 @@ class Program {
     int start();
     // Closes the window as the user would (cancel, disconnect, save); once only.
     void close();
-    bool closed() const { return closed_; }
 
     MainWindow& window() { return window_; }
     App& app() { return app_; }
@@ -49,7 +48,6 @@ class Program {
     SystemClock clock_;
     App app_{view_, clock_};
     QTimer timer_;
-    bool closed_ = false;
 };
 
 // main(): answers --help and --version, refuses unknown options (status 2), otherwise runs

@@ -230,22 +230,24 @@ void QtView::tree_clear(std::string_view tree) {
     w->clear();
 }
 
+QTreeWidgetItem* QtView::new_tree_item(QTreeWidget* tree, const std::string& text, int image) {
+    auto* item = new QTreeWidgetItem;
+    int id = next_item_++;
+    fill_row(item, text);
+    item->setData(0, Qt::UserRole, id);
+    const auto& pictures = pictures_[tree];
+    if (image >= 0 && image < int(pictures.size())) item->setIcon(0, pictures[image]);
+    items_[id] = item;
+    return item;
+}
+
 void QtView::tree_append(std::string_view tree, const std::vector<TreeRow>& rows) {
     QTreeWidget* w = list_widget(tree);
     if (!w) return;
-    const auto& pictures = pictures_[w];
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(rows.size()));
-    for (const TreeRow& row : rows) {
-        auto* item = new QTreeWidgetItem;
-        int id = next_item_++;
-        fill_row(item, row.text);
-        item->setData(0, Qt::UserRole, id);
-        if (row.image >= 0 && row.image < int(pictures.size()))
-            item->setIcon(0, pictures[row.image]);
-        items_[id] = item;
-        items << item;
-    }
+    for (const TreeRow& row : rows)
+        items << new_tree_item(w, row.text, row.image);
     w->addTopLevelItems(items); // one insertion for the model and the view
 }
 
@@ -255,20 +257,14 @@ int QtView::tree_insert(std::string_view tree, int parent, int position, const s
     if (!w) return 0;
     QTreeWidgetItem* above = parent > 0 ? tree_item(parent) : nullptr;
     if (parent > 0 && (!above || above->treeWidget() != w)) return 0;
-    auto* item = new QTreeWidgetItem;
-    int id = next_item_++;
-    fill_row(item, text);
-    item->setData(0, Qt::UserRole, id);
-    const auto& pictures = pictures_[w];
-    if (image >= 0 && image < int(pictures.size())) item->setIcon(0, pictures[image]);
+    QTreeWidgetItem* item = new_tree_item(w, text, image);
     int count = above ? above->childCount() : w->topLevelItemCount();
     if (position < 0 || position > count) position = count;
     if (above)
         above->insertChild(position, item);
     else
         w->insertTopLevelItem(position, item);
-    items_[id] = item;
-    return id;
+    return item->data(0, Qt::UserRole).toInt();
 }
 
 void QtView::tree_replace(std::string_view tree, int id, const std::string& text, int image) {

@@ -115,6 +115,8 @@ class QtView final : public QObject, public View {
     QTreeWidgetItem* tree_item(int id) const;
     void forget_items(QTreeWidgetItem* item);
     void fill_row(QTreeWidgetItem* item, const std::string& text);
+    // An item with its id (in Qt::UserRole, and in items_) and picture, not yet in the tree.
+    QTreeWidgetItem* new_tree_item(QTreeWidget* tree, const std::string& text, int image);
     QPlainTextEdit* area_widget(int area);
     QWidget* window_widget(const std::string& name);
 

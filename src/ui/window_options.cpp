@@ -20,12 +20,16 @@ bool number(const std::string& text, int& out) {
 
 } // namespace
 
+bool is_window_option(const std::string& arg) {
+    return arg.size() >= 2 && arg[0] == '-' &&
+           std::string("sxywhS").find(arg[1]) != std::string::npos;
+}
+
 WindowOptions parse_window_options(const std::vector<std::string>& args) {
     WindowOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-' || std::string("sxywhS").find(a[1]) == std::string::npos)
-            continue;
+        if (!is_window_option(a)) continue;
         std::string value = a.substr(2);
         if (value.empty() && i + 1 < args.size()) value = args[++i];
         switch (a[1]) {

@@ -18,6 +18,8 @@ struct WindowOptions {
     std::string display;
 };
 
+// "-s", "-x", "-y", "-w", "-h" or "-S", with or without its value joined to it.
+bool is_window_option(const std::string& arg);
 // Reads "-x10" and "-x 10" forms; anything else is left to the program's own scan.
 WindowOptions parse_window_options(const std::vector<std::string>& args);
 void apply_window_options(MainWindow& window, const WindowOptions& options);
