@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "net/wire.h"
 #include "qt_view.h"
 #include "support/fixture.h"
+#include "support/pairs.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
 
@@ -34,13 +34,6 @@ namespace {
 double env_number(const char* name, double fallback) {
     const char* text = std::getenv(name);
     return text ? std::atof(text) : fallback;
-}
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs the event loop until done() or the time is up; true when done() held.
@@ -57,11 +50,11 @@ bool run_loop(
 
 // Percent of one core the process took over `seconds` of the event loop.
 double cpu_percent(double seconds) {
-    double before = cpu_seconds();
+    double before = bench::process_cpu_seconds();
     auto start = Steady::now();
     run_loop(seconds);
     double wall = std::chrono::duration<double>(Steady::now() - start).count();
-    return 100.0 * (cpu_seconds() - before) / wall;
+    return 100.0 * (bench::process_cpu_seconds() - before) / wall;
 }
 
 struct Program {

@@ -18,9 +18,9 @@
 #include "app/demo_network.h"
 #include "app/program_fixture.h"
 #include "gui/gui_app.h"
-#include "media/player_fixture.h"
 #include "message_window.h"
 #include "program.h"
+#include "support/alsa_sink.h"
 #include "support/mp3_fixtures.h"
 
 using namespace quavern;

@@ -40,11 +40,7 @@ TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
     ChildProcess child({p + "bin/quavern"},
                        {{"HOME", home.str()}, {"QT_QPA_PLATFORM", "offscreen"}},
                        home.str() + "/out", home.str() + "/err");
-    auto logged_in = [&] {
-        for (auto& f : server.frames())
-            if (f.type == 2) return true;
-        return false;
-    };
+    auto logged_in = [&] { return server.has_frame(2); };
     ASSERT_TRUE(run_until(
         logged_in,
         [&] {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/program_fixture.h"
-#include "media/player_fixture.h"
+#include "support/alsa_sink.h"
 #include "support/fixture.h"
 #include "support/mp3_fixtures.h"
 #include "support/scripted_server.h"
@@ -67,11 +67,7 @@ TEST(ProgramProcess, LogsInAnswersTheServerAndSavesEverythingOnSigterm) {
     ChildProcess child({program, song}, {{"HOME", home.str()}, {"QT_QPA_PLATFORM", "offscreen"}},
                        home.str() + "/out", home.str() + "/err");
     ASSERT_TRUE(child.started());
-    auto has = [&](int type) {
-        for (auto& f : server.frames())
-            if (f.type == type) return true;
-        return false;
-    };
+    auto has = [&](int type) { return server.has_frame(type); };
     auto poll = [&] {
         server.poll();
         std::this_thread::sleep_for(5ms);

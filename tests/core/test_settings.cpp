@@ -32,11 +32,6 @@ void write_bytes(const std::string& path, const void* data, std::size_t size) {
         .write(static_cast<const char*>(data), std::streamsize(size));
 }
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int mode_of(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
@@ -132,7 +127,7 @@ TEST(SettingsFile, ForeignVersionKeepsDefaultsAndTheNextSaveWritesOne) {
     EXPECT_EQ(f.app.settings.server_port, 8875u);
 
     ASSERT_EQ(save_settings(f.app), 0);
-    std::string written = read_all(cfg_path(f));
+    std::string written = test::read_bytes(cfg_path(f));
     ASSERT_EQ(written.size(), 7976u);
     EXPECT_EQ(written.substr(0, 4), std::string("\1\0\0\0", 4));
     EXPECT_EQ(mode_of(cfg_path(f)), 0600);
@@ -168,7 +163,7 @@ TEST(SettingsFile, FullRecordRoundTripsByteForByteWithItsReservedAreas) {
     write_bytes(cfg_path(f), &stored, sizeof stored);
     load_settings(f.app);
     ASSERT_EQ(save_settings(f.app), 0);
-    std::string written = read_all(cfg_path(f));
+    std::string written = test::read_bytes(cfg_path(f));
     ASSERT_EQ(written.size(), sizeof stored);
     EXPECT_EQ(std::memcmp(written.data(), &stored, sizeof stored), 0);
     EXPECT_EQ(stored_password(f.app.settings.password), "secret");

@@ -54,11 +54,4 @@ inline void run_transfer_until_done(App& app, const TransferRecord& t) {
     QApplication::processEvents();
 }
 
-inline std::string file_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 } // namespace quavern::test

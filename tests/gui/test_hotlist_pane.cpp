@@ -152,7 +152,7 @@ TEST_F(HotlistGui, ListsFillSortByEachHeaderAndABrowsedFileDownloads) {
     auto* transfers = window.findChild<QTreeWidget*>("ls_transfer_in");
     ASSERT_EQ(transfers->topLevelItemCount(), 1);
     EXPECT_EQ(transfers->topLevelItem(0)->text(3), "Done");
-    EXPECT_EQ(file_bytes(in + "Band_-_Track.mp3"), data);
+    EXPECT_EQ(read_bytes(in + "Band_-_Track.mp3"), data);
 }
 
 // 10,000 files arrive through the real event loop (pump timer and socket notifier); the
@@ -176,13 +176,7 @@ TEST_F(HotlistGui, TenThousandFilesThenAPingIsAnsweredWithinASecond) {
         }
         return done();
     };
-    auto has_frame = [&](int type) {
-        return [&server, type] {
-            for (const Frame& f : server.frames())
-                if (f.type == type) return true;
-            return false;
-        };
-    };
+    auto has_frame = [&](int type) { return [&server, type] { return server.has_frame(type); }; };
 
     request_connect(app, "127.0.0.1", server.port(), kind_server);
     ASSERT_TRUE(run(has_frame(2), 10000));

@@ -73,5 +73,5 @@ TEST_F(SearchDownloadGui, FindDoubleClickAndTheRowReachesDone) {
     auto* transfers = window.findChild<QTreeWidget*>("ls_transfer_in");
     ASSERT_EQ(transfers->topLevelItemCount(), 1);
     EXPECT_EQ(transfers->topLevelItem(0)->text(3), "Done");
-    EXPECT_EQ(file_bytes(in + "Artist_-_Song.mp3"), data);
+    EXPECT_EQ(read_bytes(in + "Artist_-_Song.mp3"), data);
 }

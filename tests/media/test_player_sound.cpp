@@ -33,11 +33,6 @@ std::string make_wav(const std::string& path, int rate, int channels, int bits, 
     return data;
 }
 
-std::string read_all(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 struct SoundTest : AppFixture, ::testing::Test {
     SoundTest() { std::filesystem::remove(out()); }
     std::string out() { return alsa_output(); }
@@ -59,7 +54,7 @@ TEST_F(SoundTest, PlaysTheDataChunkAsItIsInTheFilesFormat) {
         std::filesystem::remove(out());
         std::string data = make_wav(wav("s.wav"), c.rate, c.channels, c.bits, 3000, c.extra);
         ASSERT_EQ(play_wav_file(wav("s.wav")), 0) << c.rate;
-        std::string played = read_all(out());
+        std::string played = read_bytes(out());
         ASSERT_GE(played.size(), data.size()) << c.rate;
         EXPECT_EQ(played.substr(0, data.size()), data) << c.rate;
     }
@@ -82,9 +77,9 @@ TEST_F(SoundTest, EventsPlayTheirSettingOnAThreadOfTheirOwn) {
     set_field(app.settings.sounds[3], wav("four.wav"));
     play_sound_event(app, 1); // empty path: nothing
     play_sound_event(app, 4);
-    for (int i = 0; i < 1000 && read_all(out()).size() < data.size(); ++i)
+    for (int i = 0; i < 1000 && read_bytes(out()).size() < data.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(read_all(out()).substr(0, data.size()), data);
+    EXPECT_EQ(read_bytes(out()).substr(0, data.size()), data);
 }
 
 } // namespace

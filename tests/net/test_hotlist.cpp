@@ -33,13 +33,6 @@ Lines parsed(std::string_view bytes) {
     return out;
 }
 
-std::string read_all(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 struct Hotlist : ::testing::Test, AppFixture {
     ServerEnd server;
     std::vector<int> sounds;
@@ -129,13 +122,13 @@ TEST_F(Hotlist, FileFollowsEveryChangeAndGoesWhenEmpty) {
     add_to_hotlist(app, "DAVE"); // taken, letter case aside
     add_to_hotlist(app, "two words");
     add_to_hotlist(app, "");
-    EXPECT_EQ(read_all(file()), "bob 0\nCarol 0\ndave 0\nzoe 1\n");
+    EXPECT_EQ(read_bytes(file()), "bob 0\nCarol 0\ndave 0\nzoe 1\n");
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     toggle_hotlist_alert(app, 0);
-    EXPECT_EQ(read_all(file()), "bob 1\nCarol 0\ndave 0\nzoe 1\n");
+    EXPECT_EQ(read_bytes(file()), "bob 1\nCarol 0\ndave 0\nzoe 1\n");
     while (!app.hotlist.entries.empty())
         remove_hotlist_entry(app, 0);
     EXPECT_TRUE(tree().empty());
@@ -155,7 +148,7 @@ TEST(HotlistStartup, ReadAtStartWrittenAtClose) {
     EXPECT_EQ(f.view.tree_children("tr_hotlist"), (std::vector<std::string>{"bob\t", "zoe\t"}));
     f.app.hotlist.entries[1]->alert = true; // a change not saved yet
     main_window_closed(f.app);
-    EXPECT_EQ(read_all(user_file(f.app, "hotlist.txt")), "bob 1\nzoe 1\n");
+    EXPECT_EQ(read_bytes(user_file(f.app, "hotlist.txt")), "bob 1\nzoe 1\n");
 }
 
 TEST_F(Hotlist, TableStopsAtFiveHundred) {
@@ -425,5 +418,5 @@ TEST(HotlistServer, LoginAddRemoveOnlineAndBrowse) {
     EXPECT_EQ(f.view.boxes[0].second, "zoe is online.");
     EXPECT_EQ(f.view.lists["ls_hotlist"].size(), 12u);
     EXPECT_EQ(f.view.texts["lb_hotlist"], "Files: 12   Size: 18 Mb   Length: 0:15:00");
-    EXPECT_EQ(read_all(user_file(app, "hotlist.txt")), "Carol 0\ndave 0\nzoe 1\n");
+    EXPECT_EQ(read_bytes(user_file(app, "hotlist.txt")), "Carol 0\ndave 0\nzoe 1\n");
 }

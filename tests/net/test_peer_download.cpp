@@ -47,7 +47,7 @@ TEST_F(PeerFixture, GoodPeerDeliversTheFileAndTheServerHearsAboutIt) {
     start(peer, long(data.size()));
     ASSERT_TRUE(drive_until_done());
     EXPECT_EQ(row().error, 0);
-    EXPECT_EQ(read_file(path()), data);
+    EXPECT_EQ(read_bytes(path()), data);
     EXPECT_EQ(peer.request(), "GETme \"music\\Song.mp3\" 0");
     EXPECT_EQ(frame_types(), (std::vector<int>{203, 218, 219}));
     for (const char* line :
@@ -73,7 +73,7 @@ TEST_F(PeerFixture, ResumeAsksForTheOffsetAndCompletesTheExactBytes) {
     EXPECT_FALSE(peer.offset_refused());
     EXPECT_EQ(peer.request(), "GETme \"music\\Song.mp3\" 1000");
     EXPECT_EQ(row().error, 0);
-    EXPECT_EQ(read_file(path()), data);
+    EXPECT_EQ(read_bytes(path()), data);
     EXPECT_TRUE(view.has_line("[1] Resuming file " + path() + " at 1,000 (5,000 bytes) ..."));
 }
 
@@ -103,7 +103,7 @@ TEST_F(PeerFixture, CompletionRateCountsOnlyTheNewBytes) {
     ::close(pair[1]);
     ASSERT_TRUE(drive_until_done());
     EXPECT_TRUE(view.has_line("successfully received (0:00:02 2,000 cps)"));
-    EXPECT_EQ(read_file(path()), data);
+    EXPECT_EQ(read_bytes(path()), data);
 }
 
 TEST_F(PeerFixture, PeerFailuresEndWithTheirStatus) {
@@ -146,7 +146,7 @@ TEST_F(PeerFixture, PeerFailuresEndWithTheirStatus) {
         ASSERT_TRUE(f.drive_until_done()) << c.name;
         EXPECT_EQ(f.row().error, c.error) << c.name;
         EXPECT_TRUE(f.view.has_line(c.line)) << c.name;
-        EXPECT_EQ(read_file(f.path()), c.file) << c.name;
+        EXPECT_EQ(read_bytes(f.path()), c.file) << c.name;
         EXPECT_EQ(f.row().received, (long long)c.file.size()) << c.name;
         EXPECT_EQ(f.row().socket, 0) << c.name;
     }
@@ -181,7 +181,7 @@ TEST_F(PeerFixture, IncompleteDownloadResumesByItselfAndFinishes) {
                                         " \"music\\Song.mp3\" md5 8"));
     ASSERT_TRUE(drive_until_done());
     EXPECT_EQ(row().error, 0);
-    EXPECT_EQ(read_file(path()), data);
+    EXPECT_EQ(read_bytes(path()), data);
 }
 
 TEST_F(PeerFixture, TimeOutsFollowTheClock) {
@@ -248,12 +248,6 @@ TEST_F(PeerFixture, UnreachablePeerAndFirewalledPeer) {
     EXPECT_EQ(row().error, error_conn);
 }
 
-namespace {
-
-// A window whose user deletes rows while the pump lets events through: first another row
-// (the running one moves up a slot), then the running one itself.
-} // namespace
-
 TEST_F(PeerFixture, ServerPingsAreAnsweredWithinASecondDuringAFullSpeedDownload) {
     SocketPeer index; // the index server for this test: it pings, the client must answer
     app.nap.socket = index.program_fd();
@@ -317,5 +311,5 @@ TEST_F(PeerFixture, UnfinishedRowSurvivesSaveAndLoadThenResumes) {
     ASSERT_TRUE(next.drive_until_done());
     EXPECT_EQ(next.row().error, 0);
     EXPECT_FALSE(rest.offset_refused());
-    EXPECT_EQ(read_file(path()), data);
+    EXPECT_EQ(read_bytes(path()), data);
 }

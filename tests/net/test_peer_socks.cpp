@@ -21,7 +21,7 @@ struct SocksRig : DownloadRig {
         start(peer, size);
         return drive_until_done(10000);
     }
-    std::string local_file() { return read_file(path()); }
+    std::string local_file() { return read_bytes(path()); }
 };
 
 struct SocksDownload : ::testing::Test, SocksRig {};

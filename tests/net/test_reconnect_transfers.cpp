@@ -17,12 +17,6 @@ using namespace quavern::test;
 
 namespace {
 
-bool has_frame(const ScriptedServer& server, int type) {
-    auto frames = server.frames();
-    return std::any_of(frames.begin(), frames.end(),
-                       [&](const Frame& f) { return f.type == type; });
-}
-
 TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
     AppFixture f;
     ScriptedServer server;
@@ -36,7 +30,7 @@ TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
         server.poll();
     };
     request_connect(f.app, "127.0.0.1", server.port(), kind_server);
-    ASSERT_TRUE(run_until([&] { return has_frame(server, 2); }, step));
+    ASSERT_TRUE(run_until([&] { return server.has_frame(2); }, step));
     server.send_frame(3, "");
     ASSERT_TRUE(run_until([&] { return f.app.nap.state == nap_logged_in; }, step));
 
@@ -46,12 +40,12 @@ TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
     result->user = "alice";
     f.app.search.results.push_back(std::move(result));
     request_download(f.app, DownloadSource::search, 0);
-    ASSERT_TRUE(run_until([&] { return has_frame(server, 203); }, step));
+    ASSERT_TRUE(run_until([&] { return server.has_frame(203); }, step));
 
     int accepted = server.accepted();
     server.close_client();
     ASSERT_TRUE(
-        run_until([&] { return server.accepted() > accepted && has_frame(server, 2); }, step));
+        run_until([&] { return server.accepted() > accepted && server.has_frame(2); }, step));
     EXPECT_EQ(server.frames()[0].payload.substr(0, 10), "me secret ");
     server.send_frame(3, "");
     ASSERT_TRUE(run_until([&] { return f.app.nap.state == nap_logged_in; }, step));
@@ -60,7 +54,7 @@ TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
     ASSERT_EQ(f.app.transfers.slots.size(), 1u);
     EXPECT_EQ(f.app.transfers.slots[0]->state, transfer_pending);
     f.clock.advance(16);
-    ASSERT_TRUE(run_until([&] { return has_frame(server, 203); }, step));
+    ASSERT_TRUE(run_until([&] { return server.has_frame(203); }, step));
 
     std::string data(3000, 'q');
     PeerScript script;
@@ -71,7 +65,7 @@ TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
     const TransferRecord& row = *f.app.transfers.slots[0];
     ASSERT_TRUE(run_until([&] { return row.state == transfer_done; }, step));
     EXPECT_EQ(row.error, 0);
-    EXPECT_EQ(read_file(row.local_path), data);
+    EXPECT_EQ(read_bytes(row.local_path), data);
 }
 
 } // namespace

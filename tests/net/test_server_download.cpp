@@ -38,12 +38,7 @@ struct Download : ::testing::Test, test::HttpFixture {
         register_server_list_handlers(app);
     }
     std::string servers_file() { return user_file(app, "servers.txt"); }
-    std::string stored() {
-        std::ifstream in(servers_file(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string stored() { return test::read_bytes(servers_file()); }
     std::vector<std::string> boxes() {
         std::vector<std::string> texts;
         for (auto& b : view.boxes)

@@ -61,11 +61,4 @@ std::vector<int> DownloadRig::frame_types() {
     return types;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace quavern::test

@@ -29,6 +29,4 @@ struct DownloadRig : AppFixture {
     std::string path() const { return in + "Song.mp3"; }
 };
 
-std::string read_file(const std::string& path);
-
 } // namespace quavern::test

@@ -1,6 +1,8 @@
 #include "support/fixture.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace quavern::test {
@@ -24,4 +26,17 @@ AppFixture::AppFixture() {
     set_field(app.settings.player_path, "/bin/true");
 }
 
-}  // namespace quavern::test
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace quavern::test

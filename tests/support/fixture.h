@@ -18,6 +18,10 @@ struct TempDir {
     std::string str() const { return path.string(); }
 };
 
+// A whole file's bytes (empty when it cannot be read), and writing them (throws on failure).
+std::string read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::string& bytes);
+
 // A UI event as the window sends it, with the fields the handlers read.
 inline UiEvent ui_event(const std::string& widget, UiEvent::Kind kind = UiEvent::Click,
                         int row = -1, int button = 1, int clicks = 1) {

@@ -54,11 +54,9 @@ class HttpResponder {
     int done() const { return done_; }
 
   private:
-    void run();
     std::vector<std::optional<std::string>> answers_;
     std::function<bool()> hold_;
     int port_ = 0;
-    int listener_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<int> done_{0};
     mutable std::mutex mutex_;

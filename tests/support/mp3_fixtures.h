@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/fixture.h"
+
 namespace quavern::test {
 
 struct Mp3Options {
@@ -57,8 +59,5 @@ std::string id3v2_tag(const std::vector<std::pair<std::string, std::string>>& fr
                       int padding = 0);
 std::string synchsafe(std::uint32_t value); // 4 bytes, 7 bits each
 std::string be32(std::uint32_t value);
-
-void write_bytes(const std::string& path, const std::string& bytes);
-std::string read_bytes(const std::string& path);
 
 } // namespace quavern::test

@@ -108,6 +108,12 @@ std::vector<Frame> ScriptedServer::frames() const {
     return parse_frames(received_);
 }
 
+bool ScriptedServer::has_frame(int type) const {
+    for (const Frame& f : frames())
+        if (f.type == type) return true;
+    return false;
+}
+
 SocketPeer::SocketPeer() {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;

@@ -67,6 +67,7 @@ class ScriptedServer {
 
     const std::string& received() const { return received_; } // current client's bytes
     std::vector<Frame> frames() const; // the whole frames among them, in order
+    bool has_frame(int type) const;    // one of them has this type
     void clear_received() { received_.clear(); }
 
     // Queues bytes for the client and writes what the socket takes now; each call goes out
