@@ -18,6 +18,7 @@
 #include "app/demo_network.h"
 #include "app/program_fixture.h"
 #include "gui/gui_app.h"
+#include "gui/screenshot.h"
 #include "message_window.h"
 #include "program.h"
 #include "support/alsa_sink.h"
@@ -42,11 +43,8 @@ struct EndToEnd : ::testing::Test {
     void menu(const char* item) { find<QAction>(item)->trigger(); }
     // The main window as it stands, and any open message window.
     void shot(const QString& step) {
-        QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
-        QApplication::processEvents();
-        program->window().grab().save(QUAVERN_BINARY_DIR "/screenshots/e2e_" + step + ".png");
-        if (auto* w = message_window())
-            w->grab().save(QUAVERN_BINARY_DIR "/screenshots/e2e_" + step + "_message.png");
+        save_screenshot(program->window(), "e2e_" + step);
+        if (auto* w = message_window()) save_screenshot(*w, "e2e_" + step + "_message");
     }
     ui::MessageWindow* message_window() {
         for (QWidget* w : QApplication::topLevelWidgets())

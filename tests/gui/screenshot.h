@@ -7,7 +7,7 @@
 namespace quavern::test {
 
 // Saves the widget, once pending paints are done, as screenshots/<name>.png under the build.
-inline bool save_screenshot(QWidget& widget, const char* name) {
+inline bool save_screenshot(QWidget& widget, const QString& name) {
     QApplication::processEvents();
     QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     return widget.grab().save(QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/%1.png").arg(name));

@@ -16,6 +16,7 @@
 
 #include "app/pump.h"
 #include "core/text.h"
+#include "gui/screenshot.h"
 #include "gui_app.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
@@ -60,10 +61,7 @@ struct HotlistGui : ::testing::Test, GuiFixture {
         QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
     }
     void screenshot(const QString& name) {
-        QApplication::processEvents();
-        QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
-        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/%1.png").arg(name);
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(save_screenshot(window, name)) << name.toStdString();
     }
     void dispatch(int type, const std::string& payload) {
         dispatch_message(app, int(payload.size()), type, payload);

@@ -23,6 +23,7 @@
 #include "core/console.h"
 #include "core/dialogs.h"
 #include "core/settings.h"
+#include "gui/screenshot.h"
 #include "gui_app.h"
 #include "media/library.h"
 #include "media/player_internal.h"
@@ -375,12 +376,9 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     for (const std::string& word : words)
         EXPECT_TRUE(shows_whole(transfers, 3, QString::fromStdString(word))) << word;
 
-    QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     for (int pane = 0; pane < 7; ++pane) {
         view.switch_pane(pane);
-        QApplication::processEvents();
-        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/pane_%1.png").arg(pane);
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(save_screenshot(window, QStringLiteral("pane_%1").arg(pane))) << pane;
     }
     // A wider window widens the file names only.
     view.switch_pane(2);
@@ -423,5 +421,5 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     auto* about = window.findChild<QWidget*>("dl_about");
     ASSERT_TRUE(about && about->isVisible());
     EXPECT_FALSE(view.text("lb_about_version").empty());
-    about->grab().save(QUAVERN_BINARY_DIR "/screenshots/dl_about.png");
+    save_screenshot(*about, "dl_about");
 }

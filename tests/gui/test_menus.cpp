@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/message_windows.h"
+#include "gui/screenshot.h"
 #include "gui_app.h"
 #include "message_window.h"
 
@@ -42,7 +43,6 @@ struct MenusTest : ::testing::Test, GuiFixture {
 TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
     open_message_window(app, "bob", nullptr);
     app.console.menu_window = 0;
-    QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     const char* menus[] = {"mn_file",     "mn_view",    "mn_actions", "mn_help",
                            "mn_server",   "mn_search",  "mn_hotlist", "mn_browse",
                            "mn_transfer", "mn_library", "mn_player",  "mn_msg"};
@@ -53,8 +53,7 @@ TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
         m->popup(window.mapToGlobal(QPoint(20, 40)));
         QApplication::processEvents();
         seen[name] = usable(m);
-        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/menu_%1.png").arg(name);
-        EXPECT_TRUE(m->grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(save_screenshot(*m, QStringLiteral("menu_%1").arg(name))) << name;
         m->hide();
     }
     // Idle, no account yet, a message window right-clicked.

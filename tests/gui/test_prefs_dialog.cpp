@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/prefs_save.h"
+#include "gui/screenshot.h"
 #include "net/connection.h"
 #include "net/dispatch.h"
 #include "prefs_fixture.h"
@@ -308,11 +309,9 @@ TEST_F(PrefsTest, EveryPaneScreenshot) {
     store_password(app.settings.password, "secret");
     open();
     auto* tabs = field<QTabWidget>("pg_prefs");
-    QDir().mkpath(QUAVERN_BINARY_DIR "/screenshots");
     for (int pane = 0; pane < tabs->count(); ++pane) {
         tabs->setCurrentIndex(pane);
-        QString path = QStringLiteral(QUAVERN_BINARY_DIR "/screenshots/dl_prefs_%1.png").arg(pane);
-        EXPECT_TRUE(dialog()->grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(save_screenshot(*dialog(), QStringLiteral("dl_prefs_%1").arg(pane))) << pane;
     }
     QStringList titles;
     for (int pane = 0; pane < tabs->count(); ++pane)
