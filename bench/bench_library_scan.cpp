@@ -118,7 +118,7 @@ void BM_LibraryScan(benchmark::State& state) {
         view.texts["tx_library_path"] = dir;
         auto t0 = std::chrono::steady_clock::now();
         handle_event(app, {"bt_library_scan"});
-        while (app.library.scanning) // the pump's share, run back to back
+        while (app.library.scanning()) // the pump's share, run back to back
             library_scan_step(app);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (app.library.nodes.size() != std::size_t(files)) state.SkipWithError("scan incomplete");

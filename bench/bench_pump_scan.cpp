@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     scan_time.start();
     ticks.reset();
     handle_event(app, {"bt_library_scan"});
-    while (app.library.scanning && scan_time.elapsed() < 120000)
+    while (app.library.scanning() && scan_time.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     double scan_ms = double(ticks.longest_ns) / 1e6;
     double scan_s = double(scan_time.elapsed()) / 1000;

@@ -53,8 +53,8 @@ struct LibraryState {
     static constexpr std::size_t capacity = 10000;
     std::vector<std::unique_ptr<LibraryNode>> nodes; // at most 10000, creation order
     LibraryNode* selected = nullptr;
-    bool scanning = false;
     std::shared_ptr<LibraryWalk> walk; // while scanning; the pump takes it a step further
+    bool scanning() const { return walk != nullptr; }
     std::int64_t total_files = 0;
     double total_size = 0;
     std::int64_t total_seconds = 0;

@@ -76,6 +76,12 @@ class View {
     virtual void list_remove(std::string_view list, int row) = 0;
     virtual void list_select(std::string_view list, int row) = 0; // select and scroll to it
     virtual int list_count(std::string_view list) = 0;
+    // Rows at the end, in order, for a list rebuilt whole; a toolkit may add them in one step.
+    // The default inserts them one by one.
+    virtual void list_append(std::string_view list, const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            list_insert(list, -1, row);
+    }
 
     // Trees: items carry an id handed out by the view (> 0); parent 0 = top level.
     // position is the place among the parent's children, -1 = at the end.

@@ -125,7 +125,6 @@ void library_stop_scan(App& app) {
     while (!lib.walk->levels.empty())
         leave(app);
     lib.walk.reset();
-    lib.scanning = false;
     lib.visited.clear();
     app.view->set_text("lb_library", library_totals_line(app));
     app.view->set_text("bt_library_scan", "Scan");
@@ -134,7 +133,7 @@ void library_stop_scan(App& app) {
 void library_scan_handler(App& app, bool from_button) {
     auto& lib = app.library;
     View& view = *app.view;
-    if (lib.scanning) {
+    if (lib.scanning()) {
         if (from_button) library_stop_scan(app);
         return;
     }
@@ -164,7 +163,6 @@ void library_scan_handler(App& app, bool from_button) {
 
     view.set_text("bt_library_scan", "Stop");
     view.set_text("lb_library", "");
-    lib.scanning = true;
     lib.walk = std::make_shared<LibraryWalk>();
     if (!enter(app, 0, 0, path)) {
         library_stop_scan(app);

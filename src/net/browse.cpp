@@ -69,9 +69,12 @@ void sort_and_show_browse(App& app) {
     std::stable_sort(browse.begin(), browse.end(), [column](const auto& a, const auto& b) {
         return compare_browse(*a, *b, column) < 0;
     });
-    app.view->list_clear("ls_hotlist");
+    std::vector<std::string> rows;
+    rows.reserve(browse.size());
     for (const auto& e : browse)
-        app.view->list_insert("ls_hotlist", -1, to_display_charset(app, browse_row_text(*e)));
+        rows.push_back(to_display_charset(app, browse_row_text(*e)));
+    app.view->list_clear("ls_hotlist");
+    app.view->list_append("ls_hotlist", rows);
 }
 
 void set_browse_sort(App& app, int column) {

@@ -178,11 +178,12 @@ std::string server_row(const ServerEntry& e) {
 }
 
 void show_server_list(App& app) {
-    View& view = *app.view;
-    view.list_clear("ls_server");
-    int row = 0;
+    std::vector<std::string> rows;
+    rows.reserve(app.servers.entries.size());
     for (const auto& e : app.servers.entries)
-        view.list_insert("ls_server", row++, to_display_charset(app, server_row(*e)));
+        rows.push_back(to_display_charset(app, server_row(*e)));
+    app.view->list_clear("ls_server");
+    app.view->list_append("ls_server", rows);
 }
 
 } // namespace quavern

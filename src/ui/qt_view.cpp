@@ -181,6 +181,19 @@ void QtView::list_insert(std::string_view list, int row, const std::string& text
     w->insertTopLevelItem(row, item);
 }
 
+void QtView::list_append(std::string_view list, const std::vector<std::string>& rows) {
+    QTreeWidget* w = list_widget(list);
+    if (!w) return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const std::string& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        fill_row(item, row);
+        items << item;
+    }
+    w->addTopLevelItems(items); // one insertion for the model and the view
+}
+
 void QtView::list_replace(std::string_view list, int row, const std::string& text) {
     QTreeWidget* w = list_widget(list);
     if (!w || row < 0 || row >= w->topLevelItemCount()) return;

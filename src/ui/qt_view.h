@@ -57,6 +57,7 @@ class QtView final : public QObject, public View {
     void list_remove(std::string_view list, int row) override;
     void list_select(std::string_view list, int row) override;
     int list_count(std::string_view list) override;
+    void list_append(std::string_view list, const std::vector<std::string>& rows) override;
 
     void tree_clear(std::string_view tree) override;
     void tree_append(std::string_view tree, const std::vector<TreeRow>& rows) override;

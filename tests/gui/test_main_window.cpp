@@ -324,9 +324,9 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
 
     widget<QLineEdit>("tx_library_path")->setText(QString::fromStdString(music.str()));
     handle_event(app, ui_event("bt_library_scan"));
-    for (int step = 0; app.library.scanning && step < 1000; ++step)
+    for (int step = 0; app.library.scanning() && step < 1000; ++step)
         library_scan_step(app);
-    ASSERT_FALSE(app.library.scanning);
+    ASSERT_FALSE(app.library.scanning());
     EXPECT_EQ(app.library.total_files, 2) << view.text("lb_library");
     widget<QTreeWidget>("tr_library")->expandAll();
 

@@ -74,11 +74,11 @@ struct LibraryTest : testing::Test {
         view.texts["tx_library_path"] = path;
         handle_event(app, ui_event("bt_library_scan"));
         int steps = 1;
-        for (; app.library.scanning && steps < 1000; ++steps) {
+        for (; app.library.scanning() && steps < 1000; ++steps) {
             EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
             library_scan_step(app);
         }
-        EXPECT_FALSE(app.library.scanning);
+        EXPECT_FALSE(app.library.scanning());
         return steps;
     }
     const TreeItem* item_named(const std::string& prefix) {
@@ -136,7 +136,7 @@ TEST_F(LibraryTest, ScanBuildsASortedTreeOfSongsWithTotals) {
     EXPECT_EQ(app.library.nodes.size(), 5u);
     EXPECT_EQ(view.texts["lb_library"], "Files: 5   Size: 1 Mb   Length: 0:01:31");
     EXPECT_EQ(view.texts["bt_library_scan"], "Scan");
-    EXPECT_FALSE(app.library.scanning);
+    EXPECT_FALSE(app.library.scanning());
 }
 
 TEST_F(LibraryTest, SortingIgnoresCaseAndKeepsArrivalOrderOfEqualTexts) {
@@ -184,7 +184,7 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
     view.texts["tx_library_path"] = music.str();
     handle_event(app, ui_event("bt_library_scan"));
     // The first piece runs at once; the rest waits for the pump, which is asked back.
-    ASSERT_TRUE(app.library.scanning);
+    ASSERT_TRUE(app.library.scanning());
     EXPECT_EQ(view.wakes, 1);
     EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
     std::size_t first = app.library.nodes.size();
@@ -192,9 +192,9 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
     EXPECT_LT(first, 320u);
     // Enter in the path field is ignored while scanning; the button stops.
     handle_event(app, ui_event("tx_library_path", UiEvent::Activate));
-    EXPECT_TRUE(app.library.scanning);
+    EXPECT_TRUE(app.library.scanning());
     handle_event(app, ui_event("bt_library_scan"));
-    EXPECT_FALSE(app.library.scanning);
+    EXPECT_FALSE(app.library.scanning());
     EXPECT_FALSE(app.library.walk);
     EXPECT_EQ(app.library.nodes.size(), first);
     EXPECT_EQ(view.texts["lb_library"].rfind("Files: " + std::to_string(first) + " ", 0), 0u);
@@ -215,7 +215,7 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
     ASSERT_TRUE(app.library.walk);
     std::weak_ptr<LibraryWalk> walk = app.library.walk;
     main_window_closed(app);
-    EXPECT_FALSE(app.library.scanning);
+    EXPECT_FALSE(app.library.scanning());
     EXPECT_TRUE(walk.expired());
 }
 
@@ -353,11 +353,11 @@ TEST_F(LibraryTest, APingAndTheNextTrackAreServedWhileALargeTreeScans) {
     server.send_frame(751, "bob");
     plugin.report(mv_state_stopped); // the song came to its end
     pump(app);
-    EXPECT_TRUE(app.library.scanning);
+    EXPECT_TRUE(app.library.scanning());
     EXPECT_EQ(server.frames(), (std::vector<Frame>{{752, "bob"}}));
     EXPECT_EQ(app.playlist.current, 2);
 
-    for (int runs = 0; app.library.scanning && runs < 1000; ++runs)
+    for (int runs = 0; app.library.scanning() && runs < 1000; ++runs)
         pump(app);
     EXPECT_EQ(app.library.nodes.size(), 3002u);
     EXPECT_EQ(view.texts["lb_library"].rfind("Files: 3,002 ", 0), 0u);
