@@ -1,11 +1,13 @@
 #pragma once
 // One QApplication per GUI test program, and a main window over a fresh App.
 #include <QApplication>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/startup.h"
 #include "core/app.h"
@@ -41,6 +43,14 @@ struct GuiFixture {
     ManualClock clock;
     App app{view, clock};
 };
+
+// The texts of one column of a list's top-level rows, top to bottom.
+inline std::vector<std::string> column_texts(QTreeWidget* list, int column) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return texts;
+}
 
 // Runs the transfers, letting the window draw in between, until the record is Done or a
 // generous bound passes; then one more round so the row shows the final state.

@@ -23,6 +23,7 @@
 #include "net/hotlist.h"
 #include "net/hotlist_file.h"
 #include "net/transfers.h"
+#include "support/download_rig.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
 
@@ -40,12 +41,7 @@ struct HotlistGui : ::testing::Test, GuiFixture {
         tree = window.findChild<QTreeWidget*>("tr_hotlist");
         files = window.findChild<QTreeWidget*>("ls_hotlist");
     }
-    std::vector<std::string> column(QTreeWidget* list, int c) {
-        std::vector<std::string> texts;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            texts.push_back(list->topLevelItem(i)->text(c).toStdString());
-        return texts;
-    }
+    std::vector<std::string> column(QTreeWidget* list, int c) { return column_texts(list, c); }
     void click_header(QTreeWidget* list, int section) {
         QHeaderView* h = list->header();
         QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2,
@@ -72,12 +68,8 @@ struct HotlistGui : ::testing::Test, GuiFixture {
 
 TEST_F(HotlistGui, ListsFillSortByEachHeaderAndABrowsedFileDownloads) {
     ServerEnd server;
-    app.nap.state = nap_logged_in;
-    app.nap.kind = kind_server;
-    app.nap.socket = server.client_socket();
     std::string in = home.str() + "/.ph/quavern/in/";
-    std::filesystem::create_directories(in);
-    set_field(app.settings.incoming_path, in);
+    log_in_for_downloads(app, server, in);
     std::ofstream(user_file(app, "hotlist.txt")) << "zoe 1\nmallory 0\nbob 0\n";
     ASSERT_EQ(load_hotlist(app), 0);
     window.show();

@@ -35,12 +35,7 @@ struct ServerPane : ::testing::Test, GuiFixture {
         register_server_list_handlers(app);
     }
     QTreeWidget* list() { return window.findChild<QTreeWidget*>("ls_server"); }
-    std::vector<std::string> column(int c) {
-        std::vector<std::string> texts;
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            texts.push_back(list()->topLevelItem(i)->text(c).toStdString());
-        return texts;
-    }
+    std::vector<std::string> column(int c) { return column_texts(list(), c); }
     void shoot(const char* name) { EXPECT_TRUE(save_screenshot(window, name)) << name; }
 };
 
