@@ -67,12 +67,14 @@ TEST(WindowPlace, AMovedAndResizedWindowComesBackWhereItWasClosed) {
     s.window_pos[1] = 40;
     s.window_size[0] = 700;
     s.window_size[1] = 500;
+    s.keep_in_front = 1;
     ASSERT_EQ(save_settings(s, home.str()), 0);
     {
         ui::Program run({});
         ASSERT_EQ(run.start(), 0);
         EXPECT_EQ(run.window().pos(), QPoint(30, 40));
         EXPECT_EQ(run.window().size(), QSize(700, 500));
+        EXPECT_TRUE(run.window().windowFlags() & Qt::WindowStaysOnTopHint);
         run.window().move(210, 160);
         run.window().resize(760, 540);
         run.close();
