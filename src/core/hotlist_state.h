@@ -38,6 +38,9 @@ struct HotlistState {
     double total_size = 0;       // bytes of the entries received
     long long total_length = 0;  // seconds of the entries received
     long long label_mark_ns = 0; // last time lb_hotlist was set while entries arrive
+    // Online changes arrived while the order depends on them: the tree is sorted again once
+    // the frames at hand are through, not once per frame (500 users come online at log-in).
+    bool order_stale = false;
 };
 
 } // namespace quavern

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "net/dispatch.h"
+#include "net/hotlist.h"
 #include "net/resolver.h"
 #include "net/search.h"
 #include "net/sockets.h"
@@ -276,8 +277,10 @@ void connection_step(App& app) {
         flush_outgoing(app);
         if (nap.kind == kind_redirector) {
             if (receive_redirector(app) < 0) connection_lost(app);
-        } else if (receive_server_messages(app) < 0) {
-            connection_lost(app);
+        } else {
+            int status = receive_server_messages(app);
+            show_stale_hotlist_order(app);
+            if (status < 0) connection_lost(app);
         }
         break;
     default:

@@ -47,6 +47,7 @@ std::string hotlist_row_text(const HotlistEntry& e) {
 
 void sort_and_show_hotlist(App& app) {
     auto& entries = app.hotlist.entries;
+    app.hotlist.order_stale = false;
     int order = int(app.settings.hotlist_sort);
     std::stable_sort(entries.begin(), entries.end(), [order](const auto& a, const auto& b) {
         return hotlist_before(*a, *b, order);
@@ -55,6 +56,10 @@ void sort_and_show_hotlist(App& app) {
     for (auto& e : entries)
         e->tree_item = app.view->tree_insert(
             "tr_hotlist", 0, -1, to_display_charset(app, hotlist_row_text(*e)), e->online ? 1 : 0);
+}
+
+void show_stale_hotlist_order(App& app) {
+    if (app.hotlist.order_stale) sort_and_show_hotlist(app);
 }
 
 void add_to_hotlist(App& app, const std::string& text) {

@@ -19,6 +19,8 @@ void toggle_hotlist_alert(App& app, int index);
 
 // Orders by Settings::hotlist_sort (0 name, 1 online first, 2 link speed) and rebuilds the tree.
 void sort_and_show_hotlist(App& app);
+// Sorts again if online changes left the tree out of order (HotlistState::order_stale).
+void show_stale_hotlist_order(App& app);
 std::string hotlist_row_text(const HotlistEntry& e);
 // The "User" (toggles orders 0 and 1) and "Connect" (order 2) header buttons.
 void hotlist_header(App& app, bool connect);

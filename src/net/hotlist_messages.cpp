@@ -14,12 +14,10 @@ namespace quavern {
 
 namespace {
 
-// An online change: the whole tree when the order depends on it, else only the user's row.
+// An online change shows in the user's row at once; when the order depends on it, the tree
+// is sorted again after the frames at hand (show_stale_hotlist_order).
 void show_change(App& app, HotlistEntry& e) {
-    if (app.settings.hotlist_sort != 0) {
-        sort_and_show_hotlist(app);
-        return;
-    }
+    if (app.settings.hotlist_sort != 0) app.hotlist.order_stale = true;
     if (e.tree_item)
         app.view->tree_replace("tr_hotlist", e.tree_item,
                                to_display_charset(app, hotlist_row_text(e)), e.online ? 1 : 0);

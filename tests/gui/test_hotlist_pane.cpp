@@ -59,8 +59,10 @@ struct HotlistGui : ::testing::Test, GuiFixture {
     void screenshot(const QString& name) {
         EXPECT_TRUE(save_screenshot(window, name)) << name.toStdString();
     }
+    // One frame, then what the connection step does once the frames at hand are through.
     void dispatch(int type, const std::string& payload) {
         dispatch_message(app, int(payload.size()), type, payload);
+        show_stale_hotlist_order(app);
     }
 };
 

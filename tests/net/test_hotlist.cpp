@@ -2,8 +2,10 @@
 // server's messages from a scripted index server on loopback.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -60,8 +62,10 @@ struct Hotlist : ::testing::Test, AppFixture {
         EXPECT_EQ(view.popups.back(), menu);
         handle_event(app, ui_event(menu, UiEvent::MenuOpen));
     }
+    // One frame, then what the connection step does once the frames at hand are through.
     void receive(int type, const std::string& payload) {
         dispatch_message(app, int(payload.size()), type, payload);
+        show_stale_hotlist_order(app);
     }
     void browse_files(const std::string& user, int files) {
         view.texts["tx_hotlist_user"] = user;
@@ -194,6 +198,46 @@ TEST_F(Hotlist, HeaderButtonsAndOnlineChangesKeepTheOrder) {
     EXPECT_EQ(view.trees["tr_hotlist"][0].image, 1);
     EXPECT_EQ(view.trees["tr_hotlist"][3].image, 0);
     EXPECT_TRUE(sounds.empty());
+}
+
+// At log-in the server reports every online user of a full list in one burst: the tree is
+// sorted once for the burst, not once per user.
+TEST_F(Hotlist, ABurstOfOnlineChangesSortsTheTreeOnce) {
+    app.settings.hotlist_sort = 1;
+    std::vector<std::string> online, offline;
+    std::string burst;
+    for (int i = 0; i < 500; ++i) {
+        std::string name = "u" + std::to_string(i);
+        app.hotlist.entries.push_back(std::make_unique<HotlistEntry>());
+        app.hotlist.entries.back()->name = name;
+        if (i % 2 == 0) burst += frame_bytes(209, name + " 3");
+        (i % 2 == 0 ? online : offline).push_back(name);
+    }
+    sort_and_show_hotlist(app);
+    const int rebuilds = view.tree_clears["tr_hotlist"];
+    // The program's server socket never blocks.
+    fcntl(server.client_socket(), F_SETFL, fcntl(server.client_socket(), F_GETFL) | O_NONBLOCK);
+    server.send(burst);
+    int steps = 0;
+    auto all_online = [&] {
+        return std::count_if(app.hotlist.entries.begin(), app.hotlist.entries.end(),
+                             [](auto& e) { return e->online; }) == 250;
+    };
+    while (!all_online() && steps < 100) {
+        connection_step(app);
+        ++steps;
+    }
+    ASSERT_LT(steps, 100);
+    EXPECT_LE(view.tree_clears["tr_hotlist"] - rebuilds, steps);
+
+    std::sort(online.begin(), online.end());
+    std::sort(offline.begin(), offline.end());
+    std::vector<std::string> expected;
+    for (auto& n : online)
+        expected.push_back(n + "\t33.6");
+    for (auto& n : offline)
+        expected.push_back(n + "\t");
+    EXPECT_EQ(tree(), expected);
 }
 
 TEST_F(Hotlist, AlertPlaysAndTellsEachTimeTheUserComesOnline) {

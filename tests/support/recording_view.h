@@ -40,7 +40,10 @@ class RecordingView : public View {
     void list_select(std::string_view l, int row) override { list_selected[std::string(l)] = row; }
     int list_count(std::string_view l) override { return int(lists[std::string(l)].size()); }
 
-    void tree_clear(std::string_view t) override { trees[std::string(t)].clear(); }
+    void tree_clear(std::string_view t) override {
+        trees[std::string(t)].clear();
+        ++tree_clears[std::string(t)];
+    }
     int tree_insert(std::string_view t, int parent, int position, const std::string& text,
                     int image) override;
     void tree_replace(std::string_view t, int item, const std::string& text, int image) override;
@@ -89,6 +92,7 @@ class RecordingView : public View {
     std::map<std::string, std::vector<std::string>> lists;
     std::map<std::string, int> list_selected, tree_selected;
     std::map<std::string, std::vector<TreeItem>> trees;
+    std::map<std::string, int> tree_clears; // how often each tree was rebuilt
     int next_item = 1;
     int pane = 0;
     std::vector<AreaLine> area_lines;

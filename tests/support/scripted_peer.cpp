@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -154,6 +155,21 @@ ServerEnd::ServerEnd() {
 ServerEnd::~ServerEnd() {
     ::close(client_);
     ::close(server_);
+}
+
+void ServerEnd::send(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(server_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else {
+            pollfd p{server_, POLLOUT, 0};
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                throw std::runtime_error("server end cannot send");
+            ::poll(&p, 1, 1000);
+        }
+    }
 }
 
 std::vector<ServerFrame> ServerEnd::frames() {

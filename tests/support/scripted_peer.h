@@ -69,7 +69,8 @@ class ServerEnd {
     ServerEnd();
     ~ServerEnd();
     int client_socket() const { return client_; }
-    std::vector<ServerFrame> frames(); // every whole frame that arrived since the last call
+    std::vector<ServerFrame> frames();   // every whole frame that arrived since the last call
+    void send(const std::string& bytes); // all of it, to the client's socket
 
   private:
     int client_ = -1, server_ = -1;
