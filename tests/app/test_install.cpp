@@ -1,5 +1,6 @@
-// `cmake --install` into a temporary prefix, then the installed program started from there
-// finds its decoder plug-in and its sounds under that prefix.
+// Where the program lands: `cmake --install` into a temporary prefix, and the Debian package
+// unpacked into a temporary root. Either way the program started from there finds its decoder
+// plug-in and its sounds beside it, logs in and closes cleanly.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -15,34 +16,34 @@ using namespace quavern::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
-    TempDir prefix, home;
-    ASSERT_EQ(run_program({"cmake", "--install", QUAVERN_BINARY_DIR, "--prefix", prefix.str()}), 0);
-    const std::string p = prefix.str() + "/";
+namespace {
+
+// prefix ends in '/' and holds bin/, lib/ and share/ as installed.
+void expect_files_under(const std::string& prefix) {
     for (const char* file : {"bin/quavern", "share/applications/quavern.desktop",
                              "share/icons/hicolor/48x48/apps/quavern.png",
                              "share/icons/hicolor/256x256/apps/quavern.png",
                              "share/man/man1/quavern.1", "share/quavern/sounds/quavern5.wav"})
-        EXPECT_TRUE(fs::exists(p + file)) << file;
-    bool plugin = false;
-    for (auto& e : fs::recursive_directory_iterator(prefix.path))
+        EXPECT_TRUE(fs::exists(prefix + file)) << prefix << file;
+    bool plugin = false; // its folder follows the system's library folder
+    for (auto& e : fs::recursive_directory_iterator(prefix))
         plugin = plugin || e.path().filename() == "mpegaudio_noph.so";
-    EXPECT_TRUE(plugin);
+    EXPECT_TRUE(plugin) << prefix;
     // The menu entry starts the installed program by name and shows the installed icon.
-    std::string entry = read_bytes(p + "share/applications/quavern.desktop");
+    std::string entry = read_bytes(prefix + "share/applications/quavern.desktop");
     EXPECT_NE(entry.find("\nExec=quavern "), std::string::npos);
     EXPECT_NE(entry.find("\nIcon=quavern\n"), std::string::npos);
-#ifdef QUAVERN_SANITIZED
-    // The sanitized program's own run, with its leak check at exit, is the process test's job;
-    // here the sanitized copy only has to land in the right places.
-    return;
-#endif
+}
 
+// Starts prefix/bin/quavern for a fresh account against a scripted server, waits for its log-in,
+// ends it with SIGTERM and reads what it saved.
+void expect_runs_from(const std::string& prefix) {
+    TempDir home;
     ScriptedServer server;
     write_account(home.str(), server.port());
     // A short settings file keeps the program's own defaults for everything after it.
     fs::resize_file(home.str() + "/.ph/quavern/quavern.cfg", offsetof(Settings, sounds));
-    ChildProcess child({p + "bin/quavern"},
+    ChildProcess child({prefix + "bin/quavern"},
                        {{"HOME", home.str()}, {"QT_QPA_PLATFORM", "offscreen"}},
                        home.str() + "/out", home.str() + "/err");
     auto logged_in = [&] { return server.has_frame(2); };
@@ -53,7 +54,7 @@ TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
             std::this_thread::sleep_for(5ms);
         },
         4000))
-        << read_bytes(home.str() + "/out");
+        << read_bytes(home.str() + "/out") << read_bytes(home.str() + "/err");
     child.signal(SIGTERM);
     const int status = child.wait(20s);
     const std::string out = read_bytes(home.str() + "/out");
@@ -66,5 +67,58 @@ TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
     std::string cfg = read_bytes(home.str() + "/.ph/quavern/quavern.cfg");
     ASSERT_EQ(cfg.size(), sizeof s);
     read_settings_bytes(s, reinterpret_cast<const unsigned char*>(cfg.data()), cfg.size());
-    EXPECT_EQ(field_text(s.sounds[0]), p + "share/quavern/sounds/quavern1.wav");
+    EXPECT_EQ(field_text(s.sounds[0]), prefix + "share/quavern/sounds/quavern1.wav");
 }
+
+// The value of one field of a Debian control file ("" when it is not there).
+std::string control_field(const std::string& control, const std::string& name) {
+    const std::string text = "\n" + control, key = "\n" + name + ": ";
+    std::size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+} // namespace
+
+TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
+    TempDir prefix;
+    ASSERT_EQ(run_program({"cmake", "--install", QUAVERN_BINARY_DIR, "--prefix", prefix.str()}), 0);
+    expect_files_under(prefix.str() + "/");
+#ifndef QUAVERN_SANITIZED
+    // The sanitized program's own run, with its leak check at exit, is the process test's job;
+    // here the sanitized copy only has to land in the right places.
+    expect_runs_from(prefix.str() + "/");
+#endif
+}
+
+#ifndef QUAVERN_SANITIZED
+// The package is built from a plain build only.
+TEST(Install, TheDebianPackageHoldsAStrippedProgramThatRunsAndNamesItsLibraries) {
+    TempDir out, unpacked;
+    ASSERT_EQ(run_program({"cpack", "-G", "DEB", "--config",
+                           QUAVERN_BINARY_DIR "/CPackConfig.cmake", "-B", out.str()}),
+              0);
+    std::string deb;
+    for (auto& e : fs::directory_iterator(out.path))
+        if (e.path().extension() == ".deb") deb = e.path().string();
+    ASSERT_FALSE(deb.empty());
+
+    const std::string control_dir = unpacked.str() + "/control";
+    ASSERT_EQ(run_program({"dpkg-deb", "--control", deb, control_dir}), 0);
+    std::string control = read_bytes(control_dir + "/control");
+    EXPECT_EQ(control_field(control, "Package"), "quavern");
+    std::string depends = control_field(control, "Depends");
+    for (const char* library : {"libqt6widgets6", "libmpg123-0", "libasound2 "})
+        EXPECT_NE((depends + " ").find(library), std::string::npos) << library << " in " << depends;
+    EXPECT_NE(control_field(control, "Recommends").find("mpg123"), std::string::npos);
+
+    const std::string root = unpacked.str() + "/root";
+    ASSERT_EQ(run_program({"dpkg-deb", "--extract", deb, root}), 0);
+    const std::string usr = root + "/usr/";
+    expect_files_under(usr);
+    EXPECT_LT(fs::file_size(usr + "bin/quavern"), fs::file_size(QUAVERN_BINARY_DIR "/quavern"))
+        << "the packaged program is stripped";
+    expect_runs_from(usr);
+}
+#endif
