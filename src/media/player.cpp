@@ -144,9 +144,8 @@ void stop_external_player(App& app) {
 void play_file_alone(App& app, const std::string& path) {
     app.playlist.entries.clear();
     int index = add_playlist_file(app, path);
-    if (index < 0) return;
-    refresh_playlist_view(app);
-    play_track(app, index + 1);
+    refresh_playlist_view(app); // emptied even when the file could not be added
+    if (index >= 0) play_track(app, index + 1);
 }
 
 void player_step(App& app, bool poll) {

@@ -46,12 +46,19 @@ std::string hotlist_row_text(const HotlistEntry& e) {
 }
 
 void sort_and_show_hotlist(App& app) {
-    auto& entries = app.hotlist.entries;
-    app.hotlist.order_stale = false;
+    HotlistState& h = app.hotlist;
+    auto& entries = h.entries;
+    h.order_stale = false;
+    // The selection is a row number; it follows its user (a pop-up menu may be open on it).
+    const HotlistEntry* chosen =
+        h.selected >= 0 && h.selected < int(entries.size()) ? entries[h.selected].get() : nullptr;
     int order = int(app.settings.hotlist_sort);
     std::stable_sort(entries.begin(), entries.end(), [order](const auto& a, const auto& b) {
         return hotlist_before(*a, *b, order);
     });
+    if (chosen)
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].get() == chosen) h.selected = int(i);
     app.view->tree_clear("tr_hotlist");
     for (auto& e : entries)
         e->tree_item = app.view->tree_insert(

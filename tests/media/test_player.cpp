@@ -84,6 +84,7 @@ TEST_F(PlayerTest, PlayFileAloneReplacesTheListWithThatFile) {
     FakePlugin::sent.clear();
     play_file_alone(app, home.str() + "/missing.mp3");
     EXPECT_TRUE(app.playlist.entries.empty());
+    EXPECT_TRUE(view.lists["ls_player"].empty());
     EXPECT_TRUE(FakePlugin::sent.empty());
 }
 

@@ -320,6 +320,19 @@ TEST_F(Hotlist, EachHeaderSortsTheBrowseList) {
     EXPECT_EQ(rows()[0], "marked");
 }
 
+// The pump runs while a pop-up menu is open: a user coming online meanwhile moves the rows,
+// and the menu still acts on the user it was opened on.
+TEST_F(Hotlist, AMenuOpenWhileTheRowsMoveActsOnItsUser) {
+    for (const char* name : {"alice", "bob", "carol"})
+        add_to_hotlist(app, name);
+    click("bt_hotlist_user");                   // online first
+    right_click("tr_hotlist", 1, "mn_hotlist"); // bob
+    receive(209, "carol 3");                    // carol moves to the top, bob stays second...
+    receive(209, "alice 3");                    // ...then alice too: bob is third now
+    menu("mn_hotlist_remove");
+    EXPECT_EQ(tree(), (std::vector<std::string>{"alice\t33.6", "carol\t33.6"}));
+}
+
 TEST_F(Hotlist, PopupActionsUseTheirSelection) {
     add_to_hotlist(app, "bob");
     add_to_hotlist(app, "carol");
