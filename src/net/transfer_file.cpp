@@ -1,12 +1,11 @@
 // transfer.txt: the unfinished downloads kept between runs.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/app.h"
+#include "core/files.h"
 #include "net/transfer_names.h"
 #include "net/transfers.h"
 #include "net/wire.h"
@@ -63,21 +62,14 @@ bool parse_transfer_line(const std::string& line, TransferLine& out) {
 
 void save_transfer_list(App& app) {
     if (!app.settings.autoload_transfers) return;
-    std::string path = user_file(app, "transfer.txt");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    std::FILE* f = ::fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        return;
-    }
+    std::string text;
     for (const auto& t : app.transfers.slots) {
         if (!t || (t->state == transfer_done && t->error == 0)) continue;
         if (complete(t->received, t->expected_size, t->size) || !writable(*t)) continue;
-        std::string line = format_transfer_line(*t);
-        std::fwrite(line.data(), 1, line.size(), f);
+        text += format_transfer_line(*t);
     }
-    std::fclose(f);
+    // A write cut by a full disk or a kill keeps the last whole list; failures stay silent.
+    replace_file(user_file(app, "transfer.txt"), text);
 }
 
 // Reads one line of at most `longest_line` bytes; longer lines are skipped whole.

@@ -102,23 +102,6 @@ TEST_F(Faults, APeerDroppingAgainAndAgainEndsInTheExactFile) {
     EXPECT_EQ(pattern_prefix(path()), size);
 }
 
-// Files may grow to `bytes` only while the object lives (SIGXFSZ ignored: writes fail instead).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        old_handler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, old_handler);
-    }
-    rlimit saved{};
-    sighandler_t old_handler;
-};
-
 TEST_F(Faults, AFullDiskIsAWriteErrorAndTheDownloadResumesOnceThereIsRoom) {
     const long long size = 3 << 20;
     const long long room = 1 << 20;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "net/transfer_names.h"
@@ -371,6 +372,25 @@ TEST_F(ListFixture, TransferFileKeepsOnlyUnfinishedRows) {
     EXPECT_EQ(next.view.lists["ls_transfer_in"][1],
               "half.mp3\t40 / 100\talice\tPending\tDSL\t\t\t");
     EXPECT_EQ(next.app.transfers.counter, 2);
+}
+
+TEST_F(ListFixture, ASaveCutByAFullDiskKeepsTheLastWholeTransferFile) {
+    app.settings.autoload_transfers = 1;
+    request(offer("dir\\one.mp3", 100));
+    save_transfer_list(app);
+    const std::string path = user_file(app, "transfer.txt");
+    const std::string saved = read_bytes(path);
+    ASSERT_FALSE(saved.empty());
+    for (const char* name : {"dir\\two.mp3", "dir\\three.mp3"})
+        request(offer(name, 100));
+    {
+        FileSizeLimit full(saved.size() + 10); // less room than the longer list needs
+        save_transfer_list(app);
+    }
+    EXPECT_EQ(read_bytes(path), saved);
+    save_transfer_list(app); // room again: the whole list
+    const std::string whole = read_bytes(path);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3);
 }
 
 TEST_F(ListFixture, TransferFileBadLinesAreDropped) {

@@ -1,5 +1,8 @@
 #pragma once
 // A fresh application over a recording view, a manual clock and a temporary HOME.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 
@@ -29,6 +32,23 @@ inline UiEvent ui_event(const std::string& widget, UiEvent::Kind kind = UiEvent:
     e.widget = widget, e.kind = kind, e.row = row, e.button = button, e.clicks = clicks;
     return e;
 }
+
+// Files may grow to `bytes` only while the object lives (SIGXFSZ ignored: writes fail instead).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        old_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, old_handler);
+    }
+    rlimit saved{};
+    sighandler_t old_handler;
+};
 
 struct AppFixture {
     AppFixture();
