@@ -102,6 +102,28 @@ bool choose_local_file(App& app, const Wanted& w, std::string& path, long long& 
     }
 }
 
+// Another row writes this file, or wrote part of it and may resume: a second download there
+// would cut it and write over it, and deleting one row would take the other's file.
+bool path_held(const App& app, const std::string& path) {
+    for (const auto& t : app.transfers.slots)
+        if (t && t->local_path == path && !(t->state == transfer_done && t->error == 0))
+            return true;
+    return false;
+}
+
+// "name.mp3" -> "name-2.mp3", "name-3.mp3", ...: the first that no row holds and no file has.
+std::string unheld_path(const App& app, const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        dot = path.size();
+    for (int n = 2;; ++n) {
+        std::string candidate = path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+        struct stat st {};
+        if (!path_held(app, candidate) && ::lstat(candidate.c_str(), &st) != 0) return candidate;
+    }
+}
+
 // The slot for a new record: the first free one, else the last Done one; -1 when full.
 int choose_slot(App& app, bool& is_new) {
     auto& slots = app.transfers.slots;
@@ -132,8 +154,10 @@ void request_download(App& app, DownloadSource source, int index) {
     if (!check_duplicate(app, w)) return;
 
     std::string path = incoming_directory(app) + local_file_name(w.filename);
+    if (path_held(app, path)) path = unheld_path(app, path);
     long long offset = 0;
     if (!choose_local_file(app, w, path, offset)) return;
+    if (path_held(app, path)) path = unheld_path(app, path); // renamed onto another row's file
 
     bool is_new = false;
     int slot = choose_slot(app, is_new);

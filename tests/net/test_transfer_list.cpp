@@ -120,6 +120,30 @@ TEST_F(ListFixture, RequestMakesAPendingRowAndRefusesDuplicates) {
     EXPECT_EQ(app.transfers.slots.size(), 2u);
 }
 
+// The same song from two users: two files, never one written by both.
+TEST_F(ListFixture, ALocalFileAnotherRowHoldsGetsANumberedName) {
+    request(offer("d\\Song.mp3", 100, "alice"));
+    request(offer("e\\Song.mp3", 200, "bob"));
+    write_file(in + "Song-3.mp3", 5); // a file of the same name already on the disk
+    request(offer("Song.mp3", 300, "carol"));
+    request(offer("NoDot", 300, "carol"));
+    request(offer("NoDot", 300, "dave"));
+    ASSERT_EQ(app.transfers.slots.size(), 5u);
+    EXPECT_EQ(slot(0).local_path, in + "Song.mp3");
+    EXPECT_EQ(slot(1).local_path, in + "Song-2.mp3");
+    EXPECT_EQ(slot(2).local_path, in + "Song-4.mp3");
+    EXPECT_EQ(slot(4).local_path, in + "NoDot-2");
+    EXPECT_TRUE(view.boxes.empty());
+
+    // A finished row no longer holds its file: the existing-file questions take over.
+    slot(0).state = transfer_done;
+    slot(0).received = 100;
+    write_file(in + "Song.mp3", 100);
+    request(offer("f\\Song.mp3", 100, "erin"));
+    EXPECT_EQ(last_box(), "You already have this file...");
+    EXPECT_EQ(app.transfers.slots.size(), 5u);
+}
+
 TEST_F(ListFixture, ExistingLocalFiles) {
     write_file(in + "same.mp3", 100);
     request(offer("same.mp3", 100));
