@@ -51,7 +51,14 @@ void pump(App& app) {
     bool poll = due(now, app.pump.player_mark_ns, player_interval_ns);
     run_step(app, step_player, [&] { player_step(app, poll); });
     run_step(app, step_update_check, [&] { run_update_check_when_due(app); });
-    run_step(app, step_connection, [&] { connection_step(app); });
+    if (app.pump.busy & step_connection) {
+        // The step is under way further up (a prompt opened between two frames): bytes that
+        // come meanwhile would wake every run until it reads them. It arms the socket again
+        // when it does.
+        if (app.nap.socket > 0) app.view->disarm_input(app.nap.socket);
+    } else {
+        run_step(app, step_connection, [&] { connection_step(app); });
+    }
     run_step(app, step_transfers, [&] { run_transfers(app, redraw); });
     run_step(app, step_library, [&] { library_scan_step(app); });
 }

@@ -14,8 +14,8 @@
 using namespace quavern;
 using namespace quavern::test;
 
-// A click handled while a step hands events to the toolkit (the download loop) opens "This
-// file already exist ?"; the server's ping that comes while it is up gets its pong.
+// A click handled in an event round that no step has under way opens "This file already
+// exist ?"; the server's ping that comes while it is up gets its pong.
 TEST(PumpModal, APromptOpenedInsideAnEventRoundLeavesTheServerServed) {
     GuiFixture f;
     SocketPeer server;
@@ -71,5 +71,78 @@ TEST(PumpModal, APromptOpenedInsideAnEventRoundLeavesTheServerServed) {
     EXPECT_LT(since_ping.elapsed(), 1000);
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(server.frames(), (std::vector<Frame>{{752, "bob"}}));
+    f.view.disarm_input(server.program_fd());
+}
+
+// A prompt opened between two frames of a burst, inside the connection step: the step cannot
+// go on until the prompt closes, and the bytes still waiting must not wake the pump over and
+// over meanwhile (a core at full load for as long as the prompt is up).
+TEST(PumpModal, APromptOpenedInsideTheConnectionStepDoesNotSpinThePump) {
+    GuiFixture f;
+    SocketPeer server;
+    f.app.nap.state = nap_logged_in;
+    f.app.nap.kind = kind_server;
+    f.app.nap.socket = server.program_fd();
+    int runs = 0;
+    int answer = -2;
+    auto open_prompt = [&] {
+        AskRequest r;
+        r.parent = "wn_base";
+        r.title = "Download";
+        r.message = "This file already exist ?";
+        r.button1 = "Yes";
+        r.button2 = "No";
+        answer = ask_dialog(f.app, r, nullptr);
+    };
+    bool started = false;
+    f.view.on_input = [&] {
+        ++runs;
+        if (started) pump(f.app);
+    };
+    // As in the program, the socket stays armed after a read; the burst is taken by the
+    // pump's timer run, and the prompt opens at the step's first event round.
+    f.view.arm_input(server.program_fd());
+    f.window.show();
+    server.send_frame(404, "first");
+    server.send_frame(751, "bob");
+    QTimer::singleShot(0, [&] {
+        started = true;
+        QTimer::singleShot(0, open_prompt);
+        pump(f.app);
+    });
+
+    int runs_at_open = -1;
+    QElapsedTimer open_for;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QDialog* prompt = f.view.ask_window();
+        if (!prompt) return;
+        if (runs_at_open < 0) {
+            EXPECT_TRUE(f.app.pump.busy & step_connection) << "the prompt opened inside the step";
+            runs_at_open = runs;
+            open_for.start();
+            server.send_frame(751, "carol"); // more bytes wait in the socket from now on
+        } else if (open_for.elapsed() > 300) {
+            prompt->findChild<QPushButton*>("bt_ask2")->click();
+        }
+    });
+    watch.start(10);
+    QElapsedTimer total;
+    total.start();
+    int runs_while_open = -1;
+    while (answer == -2 && total.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (runs_at_open >= 0) runs_while_open = runs - runs_at_open;
+    }
+    EXPECT_EQ(answer, 1);
+    EXPECT_GE(runs_while_open, 0);
+    EXPECT_LT(runs_while_open, 30) << runs_while_open; // not thousands
+    // Once the prompt closed, the step goes on and the socket wakes the pump again: both pings
+    // are answered.
+    QElapsedTimer after;
+    after.start();
+    while (server.frames().size() < 2 && after.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(server.frames(), (std::vector<Frame>{{752, "bob"}, {752, "carol"}}));
     f.view.disarm_input(server.program_fd());
 }
