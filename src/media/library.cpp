@@ -33,14 +33,12 @@ bool library_full(const App& app) {
     return app.library.nodes.size() >= LibraryState::capacity;
 }
 
-int add_library_playlist(App& app, int parent, const std::string& dir, const std::string& name) {
+bool library_list_open(App& app, int parent, const std::string& dir, const std::string& name,
+                       LibraryListRead& list) {
+    if (library_full(app)) return false;
     std::string path = dir + name;
     std::FILE* in = open_regular(path);
-    if (!in) return 0;
-    if (library_full(app)) {
-        std::fclose(in);
-        return 0;
-    }
+    if (!in) return false;
     auto owned = std::make_unique<LibraryNode>();
     LibraryNode* node = owned.get();
     node->kind = LibraryNode::playlist;
@@ -48,23 +46,34 @@ int add_library_playlist(App& app, int parent, const std::string& dir, const std
     node->item =
         library_insert_sorted(app, parent, to_display_charset(app, name), library_playlist_image);
     app.library.nodes.push_back(std::move(owned));
+    list = {in, node, dir, parent, false};
+    return true;
+}
 
-    int found = 0;
+bool library_list_step(App& app, LibraryListRead& list) {
+    if (!list.in || library_full(app)) return false;
     std::string line;
-    LineRead r;
-    while (!library_full(app) && (r = read_list_line(in, line, m3u_line_max)) != LineRead::end) {
-        if (r == LineRead::too_long || line.empty()) continue;
-        std::string song = line[0] == '/' ? line : dir + line;
-        struct stat st;
-        if (stat(song.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        found |= add_library_file(app, LibraryNode::listed, node->item, song, st.st_size);
+    LineRead r = read_list_line(list.in, line, m3u_line_max);
+    if (r == LineRead::end) return false;
+    if (r == LineRead::too_long || line.empty()) return true;
+    std::string song = line[0] == '/' ? line : list.dir + line;
+    struct stat st;
+    if (stat(song.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        add_library_file(app, LibraryNode::listed, list.node->item, song, st.st_size))
+        list.found = true;
+    return true;
+}
+
+bool library_list_close(App& app, LibraryListRead& list) {
+    if (!list.in) return false;
+    std::fclose(list.in);
+    list.in = nullptr;
+    if (!list.found) {
+        library_remove_item(app, list.node->item, list.parent);
+        forget_node(app, list.node);
     }
-    std::fclose(in);
-    if (!found) {
-        library_remove_item(app, node->item, parent);
-        forget_node(app, node);
-    }
-    return found;
+    list.node = nullptr;
+    return list.found;
 }
 
 int add_library_file(App& app, int kind, int parent, const std::string& path, std::int64_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 // The library: a scanned directory tree of MP3 files and play lists in tr_library.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace quavern {
@@ -22,9 +23,22 @@ void library_scan_step(App& app);
 void library_stop_scan(App& app);
 // A node and its item for one file; 1, or 0 when it cannot be opened or the table is full.
 int add_library_file(App& app, int kind, int parent, const std::string& path, std::int64_t size);
-// A .m3u met by the scan in dir: an item with a child for every regular file it names; 1
-// when it named any, else the item is gone again and 0.
-int add_library_playlist(App& app, int parent, const std::string& dir, const std::string& name);
+// A .m3u met by the scan in dir: an item with a child for every regular file it names, read
+// a line per call so that a long list is spread over pump runs like a large folder.
+struct LibraryListRead {
+    std::FILE* in = nullptr; // open while the list is read
+    LibraryNode* node = nullptr;
+    std::string dir; // the list's folder, for relative lines
+    int parent = 0;  // the folder item the list's item sits under
+    bool found = false;
+};
+// Opens the list and makes its item; false when it cannot be read or the table is full.
+bool library_list_open(App& app, int parent, const std::string& dir, const std::string& name,
+                       LibraryListRead& list);
+// Takes one line; false at the end of the list or when the table is full.
+bool library_list_step(App& app, LibraryListRead& list);
+// Closes the list; an item that named no file leaves the tree again. True when it named any.
+bool library_list_close(App& app, LibraryListRead& list);
 bool library_full(const App& app);
 
 // Tree items in case-insensitive order among their siblings, equal texts in arrival order.

@@ -22,11 +22,13 @@ struct LibraryWalk {
         bool found = false;
     };
     std::vector<Level> levels;
+    LibraryListRead list; // a .m3u of the deepest folder being read, when list.in is set
 
     LibraryWalk() = default;
     LibraryWalk(const LibraryWalk&) = delete;
     LibraryWalk& operator=(const LibraryWalk&) = delete;
     ~LibraryWalk() {
+        if (list.in) std::fclose(list.in);
         for (auto& l : levels)
             closedir(l.dir);
     }
@@ -74,8 +76,19 @@ void leave(App& app) {
         library_remove_item(app, done.item, done.parent);
 }
 
+// Ends the list being read; what it found counts for its folder.
+void close_list(App& app) {
+    LibraryWalk& walk = *app.library.walk;
+    if (library_list_close(app, walk.list) && !walk.levels.empty()) walk.levels.back().found = true;
+}
+
 void take_entry(App& app) {
-    auto& levels = app.library.walk->levels;
+    LibraryWalk& walk = *app.library.walk;
+    if (walk.list.in) {
+        if (!library_list_step(app, walk.list)) close_list(app);
+        return;
+    }
+    auto& levels = walk.levels;
     dirent* e = readdir(levels.back().dir);
     if (!e) {
         leave(app);
@@ -99,7 +112,7 @@ void take_entry(App& app) {
     if (S_ISREG(st.st_mode) && is_song_name(name))
         found = add_library_file(app, LibraryNode::found, parent, full, st.st_size);
     else if (S_ISREG(st.st_mode) && is_m3u_name(name))
-        found = add_library_playlist(app, parent, dir, name);
+        library_list_open(app, parent, dir, name, walk.list); // its lines come in the next steps
     if (found) levels.back().found = true;
 }
 
@@ -122,6 +135,7 @@ void library_scan_step(App& app) {
 void library_stop_scan(App& app) {
     auto& lib = app.library;
     if (!lib.walk) return;
+    close_list(app);
     while (!lib.walk->levels.empty())
         leave(app);
     lib.walk.reset();

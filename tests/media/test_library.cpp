@@ -219,6 +219,34 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
     EXPECT_TRUE(walk.expired());
 }
 
+// A play list of thousands of lines is read in the same bounded steps as a folder, and Stop
+// in the middle keeps what it named so far.
+TEST_F(LibraryTest, ALongPlayListIsReadAcrossStepsAndStopKeepsWhatItNamed) {
+    one_frame_songs(1, 600);
+    fs::rename(music.path / "0", home.path / "0"); // the list's songs, outside the library
+    std::string lines;
+    for (int i = 0; i < 600; ++i)
+        lines += (home.path / "0" / (std::to_string(i) + ".mp3")).string() + "\n";
+    text_file("all.m3u", lines);
+
+    view.texts["tx_library_path"] = music.str();
+    handle_event(app, ui_event("bt_library_scan"));
+    ASSERT_TRUE(app.library.scanning()); // the first step did not read the whole list
+    std::size_t first = app.library.nodes.size();
+    EXPECT_GT(first, 1u);
+    EXPECT_LT(first, 600u);
+    handle_event(app, ui_event("bt_library_scan")); // Stop
+    EXPECT_FALSE(app.library.scanning());
+    const TreeItem* list = item_named("all.m3u");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(view.tree_children("tr_library", list->id).size(), first - 1);
+
+    EXPECT_GT(scan(music.str()), 2);
+    list = item_named("all.m3u");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(view.tree_children("tr_library", list->id).size(), 600u);
+}
+
 TEST_F(LibraryTest, TheNodeTableStopsAtItsCapacity) {
     one_frame_songs(11, 1000);
     scan(music.str());
