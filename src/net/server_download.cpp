@@ -49,7 +49,10 @@ void download_server_list(App& app, const std::string& host, int port) {
         message_box(app, "wn_base", "Unable to download list: %s", exchange_error_text(code));
         // A server that waits for the headers never answers the bare request.
         if (code == exchange_timeout) list.long_request = !list.long_request;
-    } else if (DirectoryAnswer a = judge_directory_answer(answer); !a.usable) {
+    } else if (DirectoryAnswer a = judge_directory_answer(answer);
+               !a.usable || parse_servers_text(a.body, 1).empty()) {
+        // A page without a single server line (a parked host's web page, say) never replaces
+        // the list the user has.
         message_box(app, "wn_base", "List temporary unavailable !");
         list.long_request = !list.long_request;
     } else if (!replace_file(user_file(app, "servers.txt"), a.body)) {

@@ -103,6 +103,9 @@ TEST_F(Download, OddAnswers) {
              {"cut mid-header", "HTTP/1.1 200 OK\r\nConte", "List temporary unavailable !", old},
              {"nothing at all", "", "List temporary unavailable !", old},
              {"longer than 79,999 bytes", big, "", kept},
+             {"a web page, no server line",
+              "HTTP/1.1 200 OK\r\n\r\n<html><body>This domain is parked</body></html>\n",
+              "List temporary unavailable !", old},
          }) {
         std::ofstream(servers_file()) << old;
         app.servers.long_request = false;
