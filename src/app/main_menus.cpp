@@ -109,6 +109,9 @@ void browse_item(App& app) {
 }
 
 void new_version_item(App& app) {
+    // A second check returns 0 at once, which would read as "no newer version".
+    if (app.servers.update_running)
+        return message_box(app, "wn_base", "An update check is already running");
     int result = app.hooks.check_for_update ? app.hooks.check_for_update(app) : -1;
     if (app.closing) return; // the window closed while the check waited
     if (result < 0) {

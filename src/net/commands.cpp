@@ -119,6 +119,9 @@ void raw(App& app, const MessageTokens& t) {
 }
 
 void update(App& app) {
+    // A second check returns 0 at once, which would read as "no newer version".
+    if (app.servers.update_running)
+        return console_printf(app, kind_status, "* An update check is already running\n");
     int result = app.hooks.check_for_update ? app.hooks.check_for_update(app) : -1;
     if (app.closing) return; // the window closed while the check waited
     if (result < 0) {

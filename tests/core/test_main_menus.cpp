@@ -259,9 +259,13 @@ TEST_F(Menus, NewVersionReportsTheCheck) {
         result = r;
         choose("mn_help_newversion");
     }
-    ASSERT_EQ(view.boxes.size(), 2u);
+    app.servers.update_running = true; // chosen again while the first check waits
+    choose("mn_help_newversion");
+    app.servers.update_running = false;
+    ASSERT_EQ(view.boxes.size(), 3u);
     EXPECT_EQ(view.boxes[0].second, "error -3");
     EXPECT_EQ(view.boxes[1].second, "There is no newer version of Quavern");
+    EXPECT_EQ(view.boxes[2].second, "An update check is already running");
     EXPECT_TRUE(view.asks.empty());
 
     result = 1;

@@ -201,6 +201,10 @@ TEST_F(Commands, UpdateReportsEachOutcome) {
     result = 0;
     run_command(app, "/update");
     EXPECT_EQ(console().back(), "* There is no newer version of Quavern\n");
+    app.servers.update_running = true; // typed again while the first check waits
+    run_command(app, "/update");
+    EXPECT_EQ(console().back(), "* An update check is already running\n");
+    app.servers.update_running = false;
 
     result = 1;
     app.settings.update_check = 1;
