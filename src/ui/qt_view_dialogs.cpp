@@ -79,10 +79,11 @@ AskAnswer QtView::ask_dialog(const AskRequest& r) {
         auto* button = new QPushButton(QString::fromStdString(**labels[i]), &dialog);
         button->setObjectName(QStringLiteral("bt_ask%1").arg(i + 1));
         button->setGeometry(qrect(layout.buttons[i]));
-        button->setAutoDefault(false); // Enter belongs to the field
+        // Return presses the focused button, and the first one from the field or at the start.
+        button->setAutoDefault(true);
+        if (i == 0) button->setDefault(true);
         connect(button, &QPushButton::clicked, &dialog, [&press, i] { press(i); });
     }
-    if (field) connect(field, &QLineEdit::returnPressed, &dialog, [&press] { press(0); });
     place_on_screen(&dialog);
     dialog.exec(); // timers, and so the pump, keep running meanwhile
     ask_window_ = nullptr;

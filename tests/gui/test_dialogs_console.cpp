@@ -83,6 +83,45 @@ TEST_F(DialogsTest, AskDialogSizesItselfAndAnswersWithTheButton) {
     EXPECT_EQ(a.text, "old.mp3"); // no button: the initial text
 }
 
+// Return presses the button that has the focus, the first one at the start; in a prompt, Return
+// in the field is the first button, pressed once.
+TEST_F(DialogsTest, ReturnPressesTheFocusedButton) {
+    AskRequest question;
+    question.title = "New Version";
+    question.message = "There is a new version of Quavern available !";
+    question.button1 = "Home Page";
+    question.button2 = "Later";
+    question.button3 = "Never";
+    AskRequest prompt;
+    prompt.title = "Rename";
+    prompt.text = "old.mp3";
+    prompt.button1 = "Rename";
+    prompt.button2 = "Cancel";
+    int presses = 0;
+    struct Case {
+        const AskRequest* ask;
+        int tabs;
+        int button;
+    };
+    for (const Case& c : {Case{&question, 0, 0}, Case{&question, 1, 1}, Case{&question, 2, 2},
+                          Case{&prompt, 0, 0}, Case{&prompt, 2, 1}}) {
+        when_asked([&](QDialog& d) {
+            for (auto* b : d.findChildren<QPushButton*>())
+                QObject::connect(b, &QPushButton::clicked, [&] { ++presses; });
+            QTimer::singleShot(2000, &d, &QDialog::reject); // a key that does nothing fails
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_NE(d.focusWidget(), nullptr);
+            for (int i = 0; i < c.tabs; ++i)
+                QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        });
+        presses = 0;
+        EXPECT_EQ(view.ask_dialog(*c.ask).button, c.button) << c.ask->title << " " << c.tabs;
+        EXPECT_EQ(presses, 1) << c.ask->title << " " << c.tabs;
+    }
+}
+
 TEST_F(DialogsTest, MessageBoxesStayOpenSideBySide) {
     message_box(app, "wn_base", "first %d !", 1);
     message_box(app, "", "second");
@@ -135,6 +174,9 @@ TEST_F(DialogsTest, InputLinesKeepHistoryAndMessageWindowsTalk) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Messages From/To: Bob");
     EXPECT_TRUE(w->output()->toPlainText().contains("<Bob> hello"));
+    // Typing goes to the input line at once; Tab never stops in the read-only text.
+    EXPECT_EQ(w->focusWidget(), w->input());
+    EXPECT_EQ(w->output()->focusPolicy(), Qt::ClickFocus);
     QTest::keyClicks(w->input(), "hi \"there\"");
     QTest::keyClick(w->input(), Qt::Key_Return);
     EXPECT_TRUE(w->output()->toPlainText().contains("* You're not connected !"));
