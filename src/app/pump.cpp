@@ -43,9 +43,9 @@ void run_update_check_when_due(App& app) {
 
 void pump(App& app) {
     // A step handing events to the toolkit goes on right after, so runs meanwhile wait for
-    // it. A modal dialog opened there waits on the user instead: its loop's runs serve
-    // every step but those under way.
-    if (app.pump.in_pump_events && !app.view->modal_open()) return;
+    // it. A modal dialog or an HTTP exchange begun there waits on the user or the network
+    // instead: its loop's runs serve every step but those under way.
+    if (app.pump.in_pump_events && !app.view->modal_open() && app.pump.long_waits == 0) return;
     long long now = app.clock->now_ns();
     bool redraw = due(now, app.pump.redraw_mark_ns, redraw_interval_ns);
     bool poll = due(now, app.pump.player_mark_ns, player_interval_ns);

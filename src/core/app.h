@@ -38,6 +38,9 @@ struct PumpState {
     // Steps under way: a modal loop opened from inside one runs the pump again, and that
     // run must not re-enter a step that is half done.
     unsigned busy = 0;
+    // How many long waits (an HTTP exchange) are under way: like a modal dialog's loop, their
+    // runs serve the steps not under way, even inside an event round.
+    int long_waits = 0;
     long long redraw_mark_ns = 0;
     long long player_mark_ns = 0;
 };
@@ -97,7 +100,7 @@ struct App {
 };
 
 // Lets the toolkit process pending events once; pump runs started meanwhile return at once,
-// unless a modal dialog opened meanwhile (then they run the steps not under way).
+// unless a modal dialog or a long wait began meanwhile (then they run the steps not under way).
 void process_events_guarded(App& app);
 void play_sound(App& app, int number); // through the hook, when set
 

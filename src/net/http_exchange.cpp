@@ -30,7 +30,11 @@ class Waiter {
     void restart() { mark_ = app_.clock->now_ns(); }
     // Closing the window ends the wait too; blocking_exchange tells the two apart.
     bool expired() const { return app_.closing || app_.clock->now_ns() - mark_ > limit_ns_; }
-    void wait() { app_.view->wait_for_events(wait_step_ms); }
+    void wait() {
+        ++app_.pump.long_waits;
+        app_.view->wait_for_events(wait_step_ms);
+        --app_.pump.long_waits;
+    }
 
   private:
     App& app_;

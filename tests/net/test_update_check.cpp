@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 
 #include "app/pump.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "media/library.h"
 #include "net/commands.h"
 #include "net/http_answer.h"
 #include "net/update_check.h"
 #include "support/http_responder.h"
+#include "support/mp3_fixtures.h"
 #include "support/scripted_server.h"
 
 namespace quavern {
@@ -114,6 +117,37 @@ TEST_F(Update, ACheckStartedWhileOneRunsReturnsAtOnce) {
     EXPECT_EQ(check_for_update(app), 1);
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(responder.requests().size(), 1u);
+}
+
+// "New Version" clicked during a long burst of server messages: the check waits inside the
+// connection step's event round, and the pump's runs meanwhile still serve every step not under
+// way (here a library scan), as they do under a modal dialog.
+TEST_F(Update, ACheckWaitingInsideAnEventRoundLeavesTheOtherStepsServed) {
+    test::TempDir music;
+    const std::string frame = test::mpeg_frame(test::FrameShape{});
+    for (int i = 0; i < 600; ++i)
+        test::write_bytes(music.str() + "/" + std::to_string(i) + ".mp3", frame);
+    register_library_handlers(app);
+    view.texts["tx_library_path"] = music.str();
+    library_scan_handler(app, true); // its first piece only
+    ASSERT_TRUE(app.library.scanning());
+
+    std::atomic<bool> scanned{false};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    HttpResponder responder({"HTTP/1.0 200 OK\r\n\r\nQuavern 2.0"}, [&] {
+        return !scanned && std::chrono::steady_clock::now() < deadline;
+    });
+    app.servers.update_port = responder.port();
+    view.on_wait = [&] {
+        pump(app);
+        scanned = !app.library.scanning();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    app.pump.busy = step_connection; // inside the connection step...
+    app.pump.in_pump_events = 1;     // ...handing the toolkit its events
+    EXPECT_EQ(check_for_update(app), 1);
+    EXPECT_TRUE(scanned);
+    EXPECT_EQ(app.library.nodes.size(), 600u);
 }
 
 TEST_F(Update, ThePumpChecksWeeklyWhenLoggedInWithoutAProxy) {
