@@ -1,10 +1,12 @@
 #pragma once
 // The view over the Qt window: widgets found by objectName, user actions turned into UiEvents.
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -14,6 +16,7 @@
 
 class QDialog;
 class QIcon;
+class QKeyEvent;
 class QPlainTextEdit;
 class QSocketNotifier;
 class QTreeWidget;
@@ -112,6 +115,8 @@ class QtView final : public QObject, public View {
     bool area_pointer(QPlainTextEdit* area, QEvent* event);
     bool gauge_pointer(QWidget* gauge, QEvent* event);
     bool input_key(QObject* line, QEvent* event);
+    bool list_key(QTreeWidget* list, QKeyEvent* key);
+    void list_gesture(QTreeWidget* list, QTreeWidgetItem* item, int button, int clicks);
     QTreeWidget* list_widget(std::string_view name);
     QTreeWidgetItem* tree_item(int id) const;
     void forget_items(QTreeWidgetItem* item);
@@ -136,7 +141,8 @@ class QtView final : public QObject, public View {
     QDialog* dl_user_ = nullptr;
     QDialog* dl_about_ = nullptr;
     QDialog* ask_window_ = nullptr;
-    bool wake_pending_ = false; // one wake-up waits at a time
+    bool wake_pending_ = false;            // one wake-up waits at a time
+    std::optional<QPoint> keyboard_popup_; // where a menu opened from the keyboard shows
 };
 
 } // namespace quavern::ui

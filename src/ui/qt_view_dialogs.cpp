@@ -144,7 +144,9 @@ void QtView::set_in_front(bool on) {
 }
 
 void QtView::popup_menu(std::string_view name) {
-    if (auto* menu = qobject_cast<QMenu*>(find(name))) menu->popup(QCursor::pos());
+    QPoint at = keyboard_popup_ ? *keyboard_popup_ : QCursor::pos();
+    keyboard_popup_.reset();
+    if (auto* menu = qobject_cast<QMenu*>(find(name))) menu->popup(at);
 }
 
 std::string QtView::select_file(const std::string& title, const std::string& directory,

@@ -169,6 +169,7 @@ void QtView::wire_main_window() {
         });
         list->setExpandsOnDoubleClick(false); // the library's handler opens and closes
         list->viewport()->installEventFilter(this);
+        list->installEventFilter(this); // its keys
     }
     if (auto* console = qobject_cast<QPlainTextEdit*>(find("mt_status")))
         console->viewport()->installEventFilter(this);
@@ -227,11 +228,34 @@ bool QtView::list_pointer(QTreeWidget* list, QEvent* event) {
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;
-    QTreeWidgetItem* item = list->itemAt(mouse->position().toPoint());
+    list_gesture(list, list->itemAt(mouse->position().toPoint()),
+                 mouse->button() == Qt::RightButton ? 2 : 1,
+                 event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+    return false;
+}
+
+// The keyboard's share of the list gestures: Return acts on the current row as a double click
+// does, the menu key and Shift+F10 open the row's pop-up menu as a right click does.
+bool QtView::list_key(QTreeWidget* list, QKeyEvent* key) {
+    bool activate = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    bool menu = key->key() == Qt::Key_Menu ||
+                (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+    if (!activate && !menu) return false;
+    QTreeWidgetItem* item = list->currentItem();
+    if (activate && !item) return false;
+    // A menu opened from the keyboard shows at the row, not where the pointer happens to be.
+    QRect row = item ? list->visualItemRect(item) : QRect();
+    keyboard_popup_ = list->viewport()->mapToGlobal(item ? row.bottomLeft() : QPoint(0, 0));
+    list_gesture(list, item, menu ? 2 : 1, menu ? 1 : 2);
+    keyboard_popup_.reset(); // the handler may not have opened a menu
+    return true;
+}
+
+void QtView::list_gesture(QTreeWidget* list, QTreeWidgetItem* item, int button, int clicks) {
     bool tree = trees_.count(list) != 0;
     UiEvent e{name_of(list), UiEvent::Gesture};
-    e.button = mouse->button() == Qt::RightButton ? 2 : 1;
-    e.clicks = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    e.button = button;
+    e.clicks = clicks;
     if (tree) {
         e.row = visible_row(list, item);
         e.value = item ? item->data(0, Qt::UserRole).toInt() : 0;
@@ -240,7 +264,6 @@ bool QtView::list_pointer(QTreeWidget* list, QEvent* event) {
     }
     if (e.button == 2 && item) list->setCurrentItem(item);
     send(e);
-    return false;
 }
 
 bool QtView::area_pointer(QPlainTextEdit* area, QEvent* event) {
@@ -292,6 +315,8 @@ bool QtView::gauge_pointer(QWidget* gauge, QEvent* event) {
 }
 
 bool QtView::input_key(QObject* watched, QEvent* event) {
+    if (auto* list = qobject_cast<QTreeWidget*>(watched))
+        return list_key(list, static_cast<QKeyEvent*>(event));
     auto* line = qobject_cast<QLineEdit*>(watched);
     if (!line) return false;
     auto* key = static_cast<QKeyEvent*>(event);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -74,4 +75,38 @@ TEST_F(SearchDownloadGui, FindDoubleClickAndTheRowReachesDone) {
     ASSERT_EQ(transfers->topLevelItemCount(), 1);
     EXPECT_EQ(transfers->topLevelItem(0)->text(3), "Done");
     EXPECT_EQ(read_bytes(in + "Artist_-_Song.mp3"), data);
+}
+
+// The result list from the keyboard: the menu key and Shift+F10 open the row's pop-up menu
+// at the row, Return downloads the current row as a double click does.
+TEST_F(SearchDownloadGui, TheKeyboardOpensTheRowMenuAndReturnDownloads) {
+    register_search_handlers(app);
+    register_transfer_handlers(app);
+    log_in_for_downloads(app, server, home.str() + "/.ph/quavern/in/");
+    window.show();
+    view.switch_pane(2);
+    QTest::keyClicks(window.findChild<QLineEdit*>("tx_search_artist"), "Artist");
+    QTest::mouseClick(window.findChild<QPushButton*>("bt_search_find"), Qt::LeftButton);
+    for (const char* user : {"alice", "bob"})
+        dispatch(201, std::string("\"C:\\music\\Song.mp3\" md5 1000 128 44100 200 ") + user +
+                          " 16777343 8 0");
+    dispatch(202, "");
+    auto* results = window.findChild<QTreeWidget*>("tr_search");
+    ASSERT_EQ(results->topLevelItemCount(), 2);
+    results->setFocus();
+    results->setCurrentItem(results->topLevelItem(1));
+    auto* menu = window.findChild<QMenu*>("mn_search");
+    ASSERT_NE(menu, nullptr);
+    for (auto [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}},
+          std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        QTest::keyClick(results, key, modifiers);
+        EXPECT_TRUE(menu->isVisible()) << key;
+        QRect row = results->visualItemRect(results->topLevelItem(1));
+        EXPECT_EQ(menu->pos(), results->viewport()->mapToGlobal(row.bottomLeft())) << key;
+        menu->hide();
+    }
+    QTest::keyClick(results, Qt::Key_Return);
+    ASSERT_EQ(app.transfers.slots.size(), 1u);
+    EXPECT_EQ(app.transfers.slots[0]->user, results->topLevelItem(1)->text(5).toStdString());
 }
