@@ -14,6 +14,21 @@
 using namespace quavern;
 using namespace quavern::test;
 
+namespace {
+
+// A prompt of the kind a click on a half-downloaded file opens; the button's number, -1 closed.
+int ask_exists(App& app) {
+    AskRequest r;
+    r.parent = "wn_base";
+    r.title = "Download";
+    r.message = "This file already exist ?";
+    r.button1 = "Yes";
+    r.button2 = "No";
+    return ask_dialog(app, r, nullptr);
+}
+
+} // namespace
+
 // A click handled in an event round that no step has under way opens "This file already
 // exist ?"; the server's ping that comes while it is up gets its pong.
 TEST(PumpModal, APromptOpenedInsideAnEventRoundLeavesTheServerServed) {
@@ -31,15 +46,7 @@ TEST(PumpModal, APromptOpenedInsideAnEventRoundLeavesTheServerServed) {
 
     int answer = -2;
     QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
-            AskRequest r;
-            r.parent = "wn_base";
-            r.title = "Download";
-            r.message = "This file already exist ?";
-            r.button1 = "Yes";
-            r.button2 = "No";
-            answer = ask_dialog(f.app, r, nullptr);
-        });
+        QTimer::singleShot(0, [&] { answer = ask_exists(f.app); });
         process_events_guarded(f.app);
     });
 
@@ -85,15 +92,7 @@ TEST(PumpModal, APromptOpenedInsideTheConnectionStepDoesNotSpinThePump) {
     f.app.nap.socket = server.program_fd();
     int runs = 0;
     int answer = -2;
-    auto open_prompt = [&] {
-        AskRequest r;
-        r.parent = "wn_base";
-        r.title = "Download";
-        r.message = "This file already exist ?";
-        r.button1 = "Yes";
-        r.button2 = "No";
-        answer = ask_dialog(f.app, r, nullptr);
-    };
+    auto open_prompt = [&] { answer = ask_exists(f.app); };
     bool started = false;
     f.view.on_input = [&] {
         ++runs;
