@@ -114,7 +114,7 @@ class QtView final : public QObject, public View {
     bool list_pointer(QTreeWidget* list, QEvent* event);
     bool area_pointer(QPlainTextEdit* area, QEvent* event);
     bool gauge_pointer(QWidget* gauge, QEvent* event);
-    bool input_key(QObject* line, QEvent* event);
+    bool input_key(QObject* watched, QEvent* event); // input lines and lists
     bool list_key(QTreeWidget* list, QKeyEvent* key);
     void list_gesture(QTreeWidget* list, QTreeWidgetItem* item, int button, int clicks);
     QTreeWidget* list_widget(std::string_view name);
