@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -165,9 +166,21 @@ TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
     EXPECT_TRUE(widget<QPlainTextEdit>("mt_status")->isReadOnly());
     QStringList file;
     for (QAction* a : widget<QMenu>("mn_file")->actions())
-        file << (a->isSeparator() ? "-" : a->text());
+        file << (a->isSeparator() ? "-" : QString(a->text()).remove('&'));
     EXPECT_EQ(file, QStringList({"Connect", "Disconnect", "-", "Preferences", "Change Password",
                                  "-", "Exit"}));
+    // Every item of the menu bar's menus has its own accelerator letter within its menu.
+    for (const char* name : {"mn_file", "mn_view", "mn_actions", "mn_help"}) {
+        QSet<QChar> letters;
+        for (QAction* a : widget<QMenu>(name)->actions()) {
+            if (a->isSeparator()) continue;
+            qsizetype at = a->text().indexOf('&');
+            ASSERT_GE(at, 0) << name << " " << a->text().toStdString();
+            QChar letter = a->text().at(at + 1).toLower();
+            EXPECT_FALSE(letters.contains(letter)) << name << " " << a->text().toStdString();
+            letters.insert(letter);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, HeadersAndCombosCarryTheirTexts) {

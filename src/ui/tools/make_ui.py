@@ -150,18 +150,18 @@ CONNECTIONS = ["", "T3", "T1", "DSL", "Cable", "ISDN-128K", "ISDN-56K", "56K", "
 MEDIA = ["Filename", "Filesize", "MPEG", "Mode", "Freq", "B/R", "Len"]
 
 MENUS = [
-    ("mn_file", "&File", [("mn_file_connect", "Connect"), ("mn_file_disconnect", "Disconnect"), None,
-                          ("mn_file_preferences", "Preferences"), ("mn_file_changepass", "Change Password"),
-                          None, ("mn_file_exit", "Exit")]),
-    ("mn_view", "&View", [("mn_view_status", "Status"), ("mn_view_server", "Server"),
-                          ("mn_view_search", "Search"), ("mn_view_hotlist", "Hot List"),
-                          ("mn_view_transfer", "Transfer"), ("mn_view_library", "Library"),
-                          ("mn_view_player", "Player")]),
-    ("mn_actions", "&Actions", [("mn_actions_message", "Message"), ("mn_actions_hotlist", "Add to Hot List"),
-                                ("mn_actions_browse", "Browse Files"), ("mn_actions_userinfo", "User Information")]),
-    ("mn_help", "&Help", [("mn_help_homepage", "Home Page"), ("mn_help_newversion", "New Version"),
-                          ("mn_help_about", "About"), None, ("mn_help_radio", "Quavern Radio"),
-                          ("mn_help_tagger", "Quavern Tagger")]),
+    ("mn_file", "&File", [("mn_file_connect", "&Connect"), ("mn_file_disconnect", "&Disconnect"), None,
+                          ("mn_file_preferences", "&Preferences"), ("mn_file_changepass", "C&hange Password"),
+                          None, ("mn_file_exit", "E&xit")]),
+    ("mn_view", "&View", [("mn_view_status", "&Status"), ("mn_view_server", "Se&rver"),
+                          ("mn_view_search", "S&earch"), ("mn_view_hotlist", "&Hot List"),
+                          ("mn_view_transfer", "&Transfer"), ("mn_view_library", "&Library"),
+                          ("mn_view_player", "&Player")]),
+    ("mn_actions", "&Actions", [("mn_actions_message", "&Message"), ("mn_actions_hotlist", "Add to &Hot List"),
+                                ("mn_actions_browse", "&Browse Files"), ("mn_actions_userinfo", "&User Information")]),
+    ("mn_help", "&Help", [("mn_help_homepage", "&Home Page"), ("mn_help_newversion", "&New Version"),
+                          ("mn_help_about", "&About"), None, ("mn_help_radio", "Quavern &Radio"),
+                          ("mn_help_tagger", "Quavern &Tagger")]),
 ]
 
 
