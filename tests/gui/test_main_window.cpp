@@ -169,8 +169,10 @@ TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
         file << (a->isSeparator() ? "-" : QString(a->text()).remove('&'));
     EXPECT_EQ(file, QStringList({"Connect", "Disconnect", "-", "Preferences", "Change Password",
                                  "-", "Exit"}));
-    // Every item of the menu bar's menus has its own accelerator letter within its menu.
-    for (const char* name : {"mn_file", "mn_view", "mn_actions", "mn_help"}) {
+    // Every item of every menu has its own accelerator letter within its menu.
+    for (const char* name :
+         {"mn_file", "mn_view", "mn_actions", "mn_help", "mn_server", "mn_search", "mn_hotlist",
+          "mn_browse", "mn_transfer", "mn_library", "mn_player", "mn_msg"}) {
         QSet<QChar> letters;
         for (QAction* a : widget<QMenu>(name)->actions()) {
             if (a->isSeparator()) continue;
