@@ -35,6 +35,8 @@ void expect_files_under(const std::string& prefix) {
     EXPECT_NE(entry.find("\nIcon=quavern\n"), std::string::npos);
 }
 
+#ifndef QUAVERN_SANITIZED // a sanitized build only checks where the files land
+
 // Starts prefix/bin/quavern for a fresh account against a scripted server, waits for its log-in,
 // ends it with SIGTERM and reads what it saved.
 void expect_runs_from(const std::string& prefix) {
@@ -78,6 +80,7 @@ std::string control_field(const std::string& control, const std::string& name) {
     at += key.size();
     return text.substr(at, text.find('\n', at) - at);
 }
+#endif
 
 } // namespace
 
