@@ -97,7 +97,7 @@ int main() {
         std::printf("search: FAILED: the window did not show 1000 rows\n");
         return 1;
     }
-    constexpr int pairs = 5;
+    constexpr int pairs = 21;
     auto results =
         bench::alternate_pairs(pairs, qt_alone, [&] { return through_the_window(payloads); });
     return bench::report({"search burst: 1000 results + end, real Qt window (offscreen)", "s",

@@ -1,5 +1,7 @@
 #include "net/transfer_names.h"
 
+#include <cstring>
+
 namespace quavern {
 
 std::string remote_file_part(const std::string& remote) {
@@ -8,9 +10,10 @@ std::string remote_file_part(const std::string& remote) {
 }
 
 std::string_view remote_file_view(const std::string& remote) {
-    std::size_t slash = remote.rfind('\\');
+    // memrchr scans a word at a time; the lists call this twice per comparison when they sort.
+    const auto* slash = static_cast<const char*>(memrchr(remote.data(), '\\', remote.size()));
     std::string_view v(remote);
-    return slash == std::string::npos ? v : v.substr(slash + 1);
+    return slash ? v.substr(std::size_t(slash - remote.data()) + 1) : v;
 }
 
 int compare_nocase(std::string_view a, std::string_view b) {

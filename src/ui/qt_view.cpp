@@ -176,9 +176,7 @@ void QtView::list_insert(std::string_view list, int row, const std::string& text
     QTreeWidget* w = list_widget(list);
     if (!w) return;
     if (row < 0 || row > w->topLevelItemCount()) row = w->topLevelItemCount();
-    auto* item = new QTreeWidgetItem;
-    fill_row(item, text);
-    w->insertTopLevelItem(row, item);
+    w->insertTopLevelItem(row, new QTreeWidgetItem(q(text).split('\t')));
 }
 
 void QtView::list_append(std::string_view list, const std::vector<std::string>& rows) {
@@ -186,11 +184,8 @@ void QtView::list_append(std::string_view list, const std::vector<std::string>& 
     if (!w) return;
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(rows.size()));
-    for (const std::string& row : rows) {
-        auto* item = new QTreeWidgetItem;
-        fill_row(item, row);
-        items << item;
-    }
+    for (const std::string& row : rows)
+        items << new QTreeWidgetItem(q(row).split('\t'));
     w->addTopLevelItems(items); // one insertion for the model and the view
 }
 
@@ -244,9 +239,9 @@ void QtView::tree_clear(std::string_view tree) {
 }
 
 QTreeWidgetItem* QtView::new_tree_item(QTreeWidget* tree, const std::string& text, int image) {
-    auto* item = new QTreeWidgetItem;
+    // A new item takes all its columns at once, cheaper than setting them one by one.
+    auto* item = new QTreeWidgetItem(q(text).split('\t'));
     int id = next_item_++;
-    fill_row(item, text);
     item->setData(0, Qt::UserRole, id);
     const auto& pictures = pictures_[tree];
     if (image >= 0 && image < int(pictures.size())) item->setIcon(0, pictures[image]);
