@@ -4,16 +4,15 @@
 
 namespace quavern {
 
-std::string remote_file_part(const std::string& remote) {
-    std::size_t slash = remote.rfind('\\');
-    return slash == std::string::npos ? remote : remote.substr(slash + 1);
-}
-
 std::string_view remote_file_view(const std::string& remote) {
     // memrchr scans a word at a time; the lists call this twice per comparison when they sort.
     const auto* slash = static_cast<const char*>(memrchr(remote.data(), '\\', remote.size()));
     std::string_view v(remote);
     return slash ? v.substr(std::size_t(slash - remote.data()) + 1) : v;
+}
+
+std::string remote_file_part(const std::string& remote) {
+    return std::string(remote_file_view(remote));
 }
 
 int compare_nocase(std::string_view a, std::string_view b) {

@@ -33,6 +33,11 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// A new row takes all its tab-separated columns at once, cheaper than setting them one by one.
+QTreeWidgetItem* new_row_item(const std::string& text) {
+    return new QTreeWidgetItem(q(text).split('\t'));
+}
+
 } // namespace
 
 QtView::~QtView() {
@@ -176,7 +181,7 @@ void QtView::list_insert(std::string_view list, int row, const std::string& text
     QTreeWidget* w = list_widget(list);
     if (!w) return;
     if (row < 0 || row > w->topLevelItemCount()) row = w->topLevelItemCount();
-    w->insertTopLevelItem(row, new QTreeWidgetItem(q(text).split('\t')));
+    w->insertTopLevelItem(row, new_row_item(text));
 }
 
 void QtView::list_append(std::string_view list, const std::vector<std::string>& rows) {
@@ -185,7 +190,7 @@ void QtView::list_append(std::string_view list, const std::vector<std::string>& 
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(rows.size()));
     for (const std::string& row : rows)
-        items << new QTreeWidgetItem(q(row).split('\t'));
+        items << new_row_item(row);
     w->addTopLevelItems(items); // one insertion for the model and the view
 }
 
@@ -239,8 +244,7 @@ void QtView::tree_clear(std::string_view tree) {
 }
 
 QTreeWidgetItem* QtView::new_tree_item(QTreeWidget* tree, const std::string& text, int image) {
-    // A new item takes all its columns at once, cheaper than setting them one by one.
-    auto* item = new QTreeWidgetItem(q(text).split('\t'));
+    QTreeWidgetItem* item = new_row_item(text);
     int id = next_item_++;
     item->setData(0, Qt::UserRole, id);
     const auto& pictures = pictures_[tree];
