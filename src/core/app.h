@@ -15,6 +15,7 @@
 #include "core/search_state.h"
 #include "core/server_list_state.h"
 #include "core/settings.h"
+#include "core/share_state.h"
 #include "core/transfer_state.h"
 #include "core/view.h"
 
@@ -75,6 +76,7 @@ struct App {
     ConsoleState console;
     SearchState search;
     TransferState transfers;
+    ShareState share;
     HotlistState hotlist;
     ServerListState servers;
     LibraryState library;

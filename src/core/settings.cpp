@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +50,28 @@ void keep_in_range(std::uint32_t& value, std::uint32_t low, std::uint32_t high,
     if (value < low || value > high) value = fallback;
 }
 
+void default_share_settings(Settings& s) {
+    std::memcpy(s.share_magic, share_settings_magic, sizeof s.share_magic);
+    s.share_enabled = 1;
+    s.data_port = default_data_port;
+    s.upload_slots = default_upload_slots;
+    s.uploads_per_user = default_uploads_per_user;
+    s.upload_rate_kb = 0;
+}
+
+void make_share_settings_safe(Settings& s) {
+    if (std::memcmp(s.share_magic, share_settings_magic, sizeof s.share_magic) != 0) {
+        default_share_settings(s);
+        return;
+    }
+    keep_in_range(s.share_enabled, 0, 1, 1);
+    keep_in_range(s.data_port, 0, 65535, default_data_port);
+    keep_in_range(s.upload_slots, 1, largest_upload_slots, default_upload_slots);
+    keep_in_range(s.uploads_per_user, 1, s.upload_slots,
+                  std::min(default_uploads_per_user, s.upload_slots));
+    keep_in_range(s.upload_rate_kb, 0, largest_upload_rate_kb, 0);
+}
+
 // What a stored file may hold that later code would index with or hand to a socket.
 void make_safe(Settings& s) {
     cut_at_last_byte(s.server_host, s.server_password, s.user_name, s.password, s.email,
@@ -65,6 +88,7 @@ void make_safe(Settings& s) {
     keep_in_range(s.server_list_sort, 0, 6, 4);
     keep_in_range(s.browse_sort, 0, 4, 0);
     keep_in_range(s.hotlist_sort, 0, 2, 0);
+    make_share_settings_safe(s);
 }
 
 int make_dir(const std::string& path) {
@@ -94,6 +118,7 @@ void make_default_settings(Settings& s, const std::string& home_dir, std::time_t
     set_field(s.outgoing_path, default_outgoing(home_dir));
     set_field(s.library_path, default_library(home_dir));
     set_field(s.player_path, default_player_path);
+    default_share_settings(s);
     migrate_settings(s, 0);
 }
 

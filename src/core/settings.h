@@ -36,7 +36,15 @@ struct Settings {
     std::uint32_t autoload_playlist;
     std::uint32_t auto_switch;
     std::uint32_t parentless_msg_windows;
-    std::uint8_t reserved1[64];
+    // Sharing, in bytes the record had spare: valid only behind share_magic, so a record
+    // written by a build that zeroed them reads as the defaults.
+    char share_magic[4];
+    std::uint32_t share_enabled;
+    std::uint32_t data_port; // 0: cannot accept connections
+    std::uint32_t upload_slots;
+    std::uint32_t uploads_per_user;
+    std::uint32_t upload_rate_kb; // 0: no limit
+    std::uint8_t reserved1[40];
     std::int16_t window_pos[2];
     std::uint16_t window_size[2];
     std::uint8_t reserved2[100];
@@ -59,6 +67,7 @@ struct Settings {
 
 static_assert(sizeof(Settings) == 7976);
 static_assert(offsetof(Settings, parentless_msg_windows) == 104);
+static_assert(offsetof(Settings, share_magic) == 108);
 static_assert(offsetof(Settings, window_pos) == 172);
 static_assert(offsetof(Settings, window_size) == 176);
 static_assert(offsetof(Settings, server_host) == 280);
@@ -75,6 +84,13 @@ static_assert(offsetof(Settings, incoming_path) == 3880);
 static_assert(offsetof(Settings, outgoing_path) == 4904);
 static_assert(offsetof(Settings, library_path) == 5928);
 static_assert(offsetof(Settings, player_path) == 6952);
+
+inline constexpr char share_settings_magic[4] = {'S', 'H', 'R', '1'};
+inline constexpr std::uint32_t default_data_port = 6699;
+inline constexpr std::uint32_t default_upload_slots = 4;
+inline constexpr std::uint32_t default_uploads_per_user = 1;
+inline constexpr std::uint32_t largest_upload_slots = 100;
+inline constexpr std::uint32_t largest_upload_rate_kb = 1'000'000;
 
 // Copies text into a fixed field, cut so a NUL always fits.
 template <std::size_t N> void set_field(char (&field)[N], const std::string& text) {

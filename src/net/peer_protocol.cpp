@@ -251,7 +251,7 @@ void send_request(App& app, TransferRecord& t) {
 void step_requesting(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
     const int status = read_available(t.socket, t.from_peer, transfer_buffer_size);
-    PeerReply reply = parse_peer_reply(t.from_peer);
+    PeerReply reply = parse_peer_reply(t.from_peer, t.size);
     if (reply.status == PeerReply::no_ack) {
         console_printf(app, kind_transfer, "[%d] Unknown response from remote \"%c\" !\n", t.number,
                        reply.text[0]);

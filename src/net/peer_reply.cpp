@@ -4,7 +4,7 @@
 
 namespace quavern {
 
-PeerReply parse_peer_reply(std::string_view bytes) {
+PeerReply parse_peer_reply(std::string_view bytes, long long known_size) {
     PeerReply r;
     if (bytes.empty()) return r;
     if (bytes[0] != '1') {
@@ -13,8 +13,12 @@ PeerReply parse_peer_reply(std::string_view bytes) {
         return r;
     }
     r.acked = true;
+    const std::string known = known_size > 0 ? std::to_string(known_size) : std::string();
+    bool on_known = !known.empty(); // the digits so far are a prefix of the known size
     std::size_t i = 1;
     for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        if (on_known && r.size == known_size) break; // the next digit is data
+        if (on_known && (i - 1 >= known.size() || bytes[i] != known[i - 1])) on_known = false;
         if (r.size > largest_announced_size / 10) {
             r.status = PeerReply::bad_size;
             r.text = std::to_string(r.size) + bytes[i];
@@ -22,7 +26,7 @@ PeerReply parse_peer_reply(std::string_view bytes) {
         }
         r.size = r.size * 10 + (bytes[i] - '0');
     }
-    if (i == bytes.size()) return r;
+    if (i == bytes.size() && !(on_known && i > 1 && r.size == known_size)) return r;
     if (i == 1) {
         // No size at all: show what the peer said instead, as far as one buffer goes.
         r.status = PeerReply::bad_size;

@@ -18,8 +18,11 @@ struct PeerReply {
 // Sizes beyond this many digits are not file sizes.
 inline constexpr long long largest_announced_size = 99'999'999'999'999LL; // 14 digits
 
-// Reads everything the peer sent so far. The size ends at the first byte that is not a digit,
-// which is the first byte of the data and is not consumed.
-PeerReply parse_peer_reply(std::string_view bytes);
+// Reads everything the peer sent so far. Nothing ends the size digits but the data, and the
+// data may itself begin with a digit: when the row knows the file's size (`known_size` > 0),
+// digits are taken only while what was read stays a prefix of that size, and the size is
+// complete as soon as it equals it. Without a known size, or once the digits leave it, the
+// size ends at the first byte that is not a digit, which is the first byte of the data.
+PeerReply parse_peer_reply(std::string_view bytes, long long known_size = 0);
 
 } // namespace quavern

@@ -70,8 +70,12 @@ TEST(SettingsLayout, DefaultsSitAtTheirOffsets) {
                           {5928, "/home/ann/.ph/quavern/"},
                           {6952, "/usr/bin/mpg123"}})
         EXPECT_EQ(text_at(s, t.offset), t.value) << "offset " << t.offset;
+    // Sharing, behind its mark in what the record had spare.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s) + 108, 4), "SHR1");
+    for (auto w : {Word{112, 1}, {116, 6699}, {120, 4}, {124, 1}, {128, 0}})
+        EXPECT_EQ(word_at(s, w.offset), w.value) << "offset " << w.offset;
     // Everything else is cleared, the reserved areas and the ends of the arrays included.
-    for (std::size_t i = 108; i < 280; ++i)
+    for (std::size_t i = 132; i < 280; ++i)
         ASSERT_EQ(reinterpret_cast<unsigned char*>(&s)[i], 0) << i;
     EXPECT_EQ(reinterpret_cast<unsigned char*>(&s)[sizeof s - 1], 0);
 }
@@ -185,24 +189,37 @@ TEST(SettingsFile, StoredValuesAreMadeSafe) {
         std::uint32_t Settings::*field;
         std::uint32_t stored, loaded;
     };
-    for (auto c : {Case{&Settings::search_sort, 99, 0},
-                   {&Settings::search_sort, 6, 6},
-                   {&Settings::server_list_sort, 7, 4},
-                   {&Settings::browse_sort, 5, 0},
-                   {&Settings::hotlist_sort, 3, 0},
-                   {&Settings::link_speed, 12, 0},
-                   {&Settings::link_speed, 11, 11},
-                   {&Settings::server_type, 0, 1},
-                   {&Settings::server_type, 2, 2},
-                   {&Settings::proxy_mode, 3, 0},
-                   {&Settings::server_port, 0, 8875},
-                   {&Settings::server_port, 70000, 8875},
-                   {&Settings::proxy_port, 65535, 65535}}) {
+    for (auto c :
+         {Case{&Settings::search_sort, 99, 0},   {&Settings::search_sort, 6, 6},
+          {&Settings::server_list_sort, 7, 4},   {&Settings::browse_sort, 5, 0},
+          {&Settings::hotlist_sort, 3, 0},       {&Settings::link_speed, 12, 0},
+          {&Settings::link_speed, 11, 11},       {&Settings::server_type, 0, 1},
+          {&Settings::server_type, 2, 2},        {&Settings::proxy_mode, 3, 0},
+          {&Settings::server_port, 0, 8875},     {&Settings::server_port, 70000, 8875},
+          {&Settings::proxy_port, 65535, 65535}, {&Settings::share_enabled, 2, 1},
+          {&Settings::share_enabled, 0, 0},      {&Settings::data_port, 0, 0},
+          {&Settings::data_port, 70000, 6699},   {&Settings::upload_slots, 0, 4},
+          {&Settings::upload_slots, 101, 4},     {&Settings::uploads_per_user, 5, 1},
+          {&Settings::uploads_per_user, 4, 4},   {&Settings::upload_rate_kb, 2'000'000, 0}}) {
         Settings in = base, out = base;
         in.*c.field = c.stored;
         read_settings_bytes(out, reinterpret_cast<unsigned char*>(&in), sizeof in);
         EXPECT_EQ(out.*c.field, c.loaded) << c.stored;
     }
+}
+
+TEST(SettingsFile, SharingBytesWithoutTheirMarkReadAsTheDefaults) {
+    Settings base, in;
+    make_default_settings(base, "/h", 0);
+    in = base;
+    std::memset(in.share_magic, 0, 4 + 5 * sizeof(std::uint32_t)); // as an older build wrote them
+    in.data_port = 1234;                                           // even with a value behind
+    read_settings_bytes(base, reinterpret_cast<unsigned char*>(&in), sizeof in);
+    EXPECT_EQ(base.share_enabled, 1u);
+    EXPECT_EQ(base.data_port, 6699u);
+    EXPECT_EQ(base.upload_slots, 4u);
+    EXPECT_EQ(base.uploads_per_user, 1u);
+    EXPECT_EQ(base.upload_rate_kb, 0u);
 }
 
 TEST(SettingsFile, TinyFileIsIgnored) {

@@ -77,6 +77,28 @@ TEST_F(PeerFixture, ResumeAsksForTheOffsetAndCompletesTheExactBytes) {
     EXPECT_TRUE(view.has_line("[1] Resuming file " + path() + " at 1,000 (5,000 bytes) ..."));
 }
 
+// Nothing ends the size digits but the data: a file whose first byte (or first byte after the
+// resume offset) is a digit must not lose it to the size.
+TEST(PeerDigitData, DataThatBeginsWithADigitArrivesByteExact) {
+    for (long long offset : {0LL, 400000LL}) {
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            PeerRig rig;
+            std::string data = some_bytes(1 << 20);
+            data[std::size_t(offset)] = digit;
+            data[std::size_t(offset) + 1] = digit; // a second digit after it, too
+            if (offset != 0) {
+                std::ofstream(rig.path(), std::ios::binary) << data.substr(0, std::size_t(offset));
+                rig.view.ask_answers.push_back({1, ""}); // Resume
+            }
+            ScriptedPeer peer(script(PeerScript::good, data, offset));
+            rig.start(peer, long(data.size()));
+            ASSERT_TRUE(rig.drive_until_done()) << digit << " at " << offset;
+            EXPECT_EQ(rig.row().error, 0) << digit << " at " << offset;
+            EXPECT_TRUE(read_bytes(rig.path()) == data) << digit << " at " << offset;
+        }
+    }
+}
+
 TEST_F(PeerFixture, CompletionRateCountsOnlyTheNewBytes) {
     std::string data = some_bytes(5000);
     std::ofstream(path(), std::ios::binary) << data.substr(0, 1000);

@@ -38,6 +38,33 @@ TEST(PeerReplyParse, ReadsTheAckTheSizeAndWhereTheDataStarts) {
     }
 }
 
+TEST(PeerReplyParse, AKnownSizeEndsTheDigitsWhereItIsComplete) {
+    struct KnownCase {
+        std::string bytes;
+        long long known;
+        PeerReply::Status status;
+        long long size;
+        std::size_t header;
+    };
+    const std::vector<KnownCase> cases = {
+        {"110487", 1048, PeerReply::ready, 1048, 5},       // "7" is the first data byte
+        {"11048", 1048, PeerReply::ready, 1048, 5},        // complete before any data
+        {"1104", 1048, PeerReply::incomplete, 104, 0},     // may still become the known size
+        {"1104x", 1048, PeerReply::ready, 104, 4},         // the peer announced less
+        {"120001", 1048, PeerReply::incomplete, 20001, 0}, // another size: whole digits
+        {"120001A", 1048, PeerReply::ready, 20001, 6},
+        {"1104877", 10487, PeerReply::ready, 10487, 6},
+        {"110487", 0, PeerReply::incomplete, 10487, 0}, // no known size: whole digits
+        {"1FILE NOT SHARED", 1048, PeerReply::bad_size, 0, 0},
+    };
+    for (const auto& c : cases) {
+        PeerReply r = parse_peer_reply(c.bytes, c.known);
+        EXPECT_EQ(r.status, c.status) << c.bytes << " / " << c.known;
+        EXPECT_EQ(r.size, c.size) << c.bytes << " / " << c.known;
+        EXPECT_EQ(r.header, c.header) << c.bytes << " / " << c.known;
+    }
+}
+
 TEST(PeerReplyParse, TheSameBytesInAnyPiecesGiveTheSameAnswer) {
     const std::string whole = "1123456789\xFF\xFB\x90";
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {

@@ -108,12 +108,12 @@ void ScriptedPeer::serve() {
     }
     long long size = script_.generated >= 0 ? script_.generated : (long long)script_.data.size();
     std::string announce = script_.announce.empty() ? std::to_string(size) : script_.announce;
-    if (!send_all(fd, announce.data(), announce.size(), stop_)) return finish();
 
     long long end = size;
     if (script_.role == PeerScript::closes_early)
         end = std::min<long long>(size, offset + (long long)script_.stop_after);
     if (script_.generated >= 0) {
+        if (!send_all(fd, announce.data(), announce.size(), stop_)) return finish();
         // One pattern period longer than a block, so any offset is a plain slice of it.
         std::vector<char> pattern((1 << 16) + 251);
         for (std::size_t i = 0; i < pattern.size(); ++i)
@@ -124,8 +124,10 @@ void ScriptedPeer::serve() {
             at += (long long)n;
         }
     } else {
-        std::string body = script_.data.substr(std::size_t(std::min<long long>(offset, size)),
-                                               std::size_t(end - std::min(offset, end)));
+        // The size and the first data bytes in one write, as a real peer's may arrive.
+        std::string body =
+            announce + script_.data.substr(std::size_t(std::min<long long>(offset, size)),
+                                           std::size_t(end - std::min(offset, end)));
         if (script_.role == PeerScript::too_much) body += std::string(script_.extra, 'X');
         send_all(fd, body.data(), body.size(), stop_);
     }
