@@ -25,6 +25,7 @@
 #include "net/dispatch.h"
 #include "net/hotlist.h"
 #include "net/hotlist_file.h"
+#include "net/ignore_list.h"
 #include "net/search.h"
 #include "net/server_list.h"
 #include "net/transfers.h"
@@ -161,6 +162,7 @@ static void setup_before_show(App& app) {
     show_information_line(app);
     start_server_list(app);
     load_hotlist(app);
+    load_ignore_list(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));

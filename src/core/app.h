@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/console_state.h"
 #include "core/hotlist_state.h"
+#include "core/ignore_state.h"
 #include "core/media_state.h"
 #include "core/nap.h"
 #include "core/player_state.h"
@@ -78,6 +79,7 @@ struct App {
     TransferState transfers;
     ShareState share;
     HotlistState hotlist;
+    IgnoreState ignore;
     ServerListState servers;
     LibraryState library;
     PlaylistState playlist;

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "net/connection.h"
+#include "net/ignore_list.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -175,6 +176,8 @@ int run_command(App& app, const std::string& line) {
         update(app);
     } else if (is_word(word, {"/debug"})) {
         debug(app, t);
+    } else {
+        run_ignore_command(app, t);
     }
     return 0;
 }

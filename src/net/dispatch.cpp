@@ -16,6 +16,7 @@
 #include "core/version.h"
 #include "net/connection.h"
 #include "net/hotlist_messages.h"
+#include "net/ignore_list.h"
 #include "net/search.h"
 #include "net/transfers.h"
 #include "net/wire.h"
@@ -81,6 +82,7 @@ void login_ack(App& app) {
     show_information_line(app);
     for (auto& e : app.hotlist.entries)
         if (e) send_message(app, 208, "%s", e->name.c_str());
+    send_ignore_list(app);
     send_message(app, 214, "%s", "");
 }
 
@@ -168,7 +170,7 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
         transfer_download_ack(app, t);
         break;
     case 205:
-        if (!t[0].empty()) open_message_window(app, t[0], &t.rest[1]);
+        if (!t[0].empty() && !is_ignored(app, t[0])) open_message_window(app, t[0], &t.rest[1]);
         break;
     case 206:
         transfer_download_error(app, t);
@@ -193,6 +195,15 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
         break;
     case 301:
     case 302:
+        break;
+    case 320:
+    case 321:
+    case 322:
+    case 323:
+    case 324:
+    case 325:
+    case 326:
+        ignore_reply(app, type, t);
         break;
     case 604:
         user_information(app, t);
