@@ -22,6 +22,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -51,9 +52,9 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr double pong_target_s = 0.5;
-// X may cost this much more than offscreen for the same burst; an event round per frame
-// made it over 20 times.
-constexpr double ratio_target = 4.0;
+// The window's answer against the plain client's: sorting and showing the rows make it about
+// 5 (search) to 12 (browse) times the floor; an event round per frame made it over 500.
+constexpr double ratio_target = 40.0;
 constexpr int pairs = 7;
 constexpr auto side_limit = std::chrono::seconds(30);
 constexpr const char* xvfb = "/usr/bin/Xvfb";
@@ -110,6 +111,7 @@ const Burst& burst(const std::string& name) {
 
 // The child: the real program, asking again whenever its last request has been answered.
 int run_window(int argc, char** argv, const Burst& b) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives an interrupted bench
     QApplication application(argc, argv);
     ui::Program program({});
     if (int status = program.start(); status != 0) return status;
