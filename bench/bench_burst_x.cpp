@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -67,6 +68,8 @@ struct Burst {
     const char* text;   //   what
     const char* button; // what it presses
     const char* pane;   // the pane shown meanwhile
+    const char* list;   // where the answer shows
+    int rows;           //   as so many rows
     const char* label;  // for the report
 };
 
@@ -97,6 +100,8 @@ const Burst& burst(const std::string& name) {
                               "bob",
                               "bt_hotlist_browse",
                               "pn_hotlist",
+                              "ls_hotlist",
+                              10000,
                               "browse: 10,000 entries + end, then a ping"};
     static const Burst search{"search",
                               200,
@@ -105,11 +110,14 @@ const Burst& burst(const std::string& name) {
                               "Artist",
                               "bt_search_find",
                               "pn_search",
+                              "tr_search",
+                              1000,
                               "search: 1,000 results + end, then a ping"};
     return name == "browse" ? browse : search;
 }
 
-// The child: the real program, asking again whenever its last request has been answered.
+// The child: the real program, asking again whenever its last answer is shown whole; one
+// shown short ends it (the bench then fails), so a quick pong never hides skipped work.
 int run_window(int argc, char** argv, const Burst& b) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives an interrupted bench
     QApplication application(argc, argv);
@@ -120,12 +128,21 @@ int run_window(int argc, char** argv, const Burst& b) {
     auto* pane = window.findChild<QWidget*>(b.pane);
     auto* field = window.findChild<QLineEdit*>(b.field);
     auto* button = window.findChild<QPushButton*>(b.button);
-    if (!tabs || !pane || !field || !button) return 3;
+    auto* list = window.findChild<QTreeWidget*>(b.list);
+    if (!tabs || !pane || !field || !button || !list) return 3;
     tabs->setCurrentWidget(pane);
     QTimer ask;
+    bool asked = false;
     QObject::connect(&ask, &QTimer::timeout, [&] {
         const Nap& nap = program.app().nap;
         if (!online(nap) || nap.browsing || nap.searching || !button->isEnabled()) return;
+        if (asked && list->topLevelItemCount() != b.rows) {
+            std::fprintf(stderr, "%s shows %d rows, not %d\n", b.list, list->topLevelItemCount(),
+                         b.rows);
+            QCoreApplication::exit(4);
+            return;
+        }
+        asked = true;
         field->setText(b.text);
         button->click();
     });
