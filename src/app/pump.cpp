@@ -11,14 +11,6 @@ namespace quavern {
 
 namespace {
 
-// Due when the interval has passed, or when the clock went back behind the mark (the
-// wall clock was set back): waiting for it to catch up would stall redraws for that long.
-bool due(long long now, long long& mark, long long interval) {
-    if (now - mark < interval && now >= mark) return false;
-    mark = now;
-    return true;
-}
-
 // Runs one step unless it is already under way further up the stack.
 template <class Work> void run_step(App& app, unsigned step, Work&& work) {
     if (app.pump.busy & step) return;
@@ -47,8 +39,8 @@ void pump(App& app) {
     // instead: its loop's runs serve every step but those under way.
     if (app.pump.in_pump_events && !app.view->modal_open() && app.pump.long_waits == 0) return;
     long long now = app.clock->now_ns();
-    bool redraw = due(now, app.pump.redraw_mark_ns, redraw_interval_ns);
-    bool poll = due(now, app.pump.player_mark_ns, player_interval_ns);
+    bool redraw = interval_due(now, app.pump.redraw_mark_ns, redraw_interval_ns);
+    bool poll = interval_due(now, app.pump.player_mark_ns, player_interval_ns);
     run_step(app, step_player, [&] { player_step(app, poll); });
     run_step(app, step_update_check, [&] { run_update_check_when_due(app); });
     if (app.pump.busy & step_connection) {

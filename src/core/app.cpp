@@ -18,6 +18,13 @@ void process_events_guarded(App& app) {
     --app.pump.in_pump_events;
 }
 
+bool process_events_when_due(App& app, long long& mark_ns) {
+    if (!interval_due(app.clock->now_ns(), mark_ns, event_slice_ns)) return false;
+    process_events_guarded(app);
+    mark_ns = app.clock->now_ns();
+    return true;
+}
+
 void play_sound(App& app, int number) {
     if (app.hooks.play_sound) app.hooks.play_sound(app, number);
 }

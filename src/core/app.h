@@ -106,6 +106,15 @@ struct App {
 // Lets the toolkit process pending events once; pump runs started meanwhile return at once,
 // unless a modal dialog or a long wait began meanwhile (then they run the steps not under way).
 void process_events_guarded(App& app);
+
+// A long loop in the GUI thread (a burst of frames) hands the toolkit an event round once per
+// slice of its own work, not after every item: on X each round costs X traffic, and 10,000
+// of them made a browse take seconds. The window still answers every slice.
+inline constexpr long long event_slice_ns = 20'000'000;
+// Between two items: a guarded event round when a slice has passed since `mark_ns` (start it
+// at the loop's start); true when it ran. The mark moves after the round, so a slow round
+// (a big repaint) never leaves the loop a round per item.
+bool process_events_when_due(App& app, long long& mark_ns);
 void play_sound(App& app, int number); // through the hook, when set
 
 // Routes a UI event to the handler registered for its widget; unknown widgets are ignored.

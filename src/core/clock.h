@@ -8,8 +8,8 @@ namespace quavern {
 class Clock {
   public:
     virtual ~Clock() = default;
-    virtual std::time_t now() = 0;          // seconds since the epoch
-    virtual std::int64_t now_ns() = 0;      // precise clock for the 0.1 s and 0.5 s throttles
+    virtual std::time_t now() = 0;     // seconds since the epoch
+    virtual std::int64_t now_ns() = 0; // precise clock for the 0.1 s and 0.5 s throttles
 };
 
 class SystemClock final : public Clock {
@@ -21,7 +21,8 @@ class SystemClock final : public Clock {
 // A clock that only moves when told to.
 class ManualClock final : public Clock {
   public:
-    explicit ManualClock(std::time_t start = 1'000'000'000) : ns_(std::int64_t(start) * 1'000'000'000) {}
+    explicit ManualClock(std::time_t start = 1'000'000'000)
+        : ns_(std::int64_t(start) * 1'000'000'000) {}
     std::time_t now() override { return std::time_t(ns_ / 1'000'000'000); }
     std::int64_t now_ns() override { return ns_; }
     void advance(double seconds) { ns_ += std::int64_t(seconds * 1e9); }
@@ -30,4 +31,9 @@ class ManualClock final : public Clock {
     std::int64_t ns_;
 };
 
-}  // namespace quavern
+// True when `interval` has passed since `mark`, or the clock went back behind it (the wall
+// clock was set back: waiting for it to catch up would stall for that long); then the mark
+// moves to now.
+bool interval_due(long long now, long long& mark, long long interval);
+
+} // namespace quavern

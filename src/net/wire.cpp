@@ -144,6 +144,7 @@ int receive_server_messages(App& app) {
         return -1;
     }
     auto gone = [&] { return nap.socket != fd || nap.state < nap_connected; };
+    long long slice_mark = app.clock->now_ns(); // the event loop ran just before this run
     // The buffer and its mark are read afresh for every frame: a run nested in a handler
     // (a dialog's loop) may have taken frames meanwhile.
     for (;;) {
@@ -153,8 +154,7 @@ int receive_server_messages(App& app) {
         dispatch_message(app, frame.length, frame.type, frame.payload);
         if (gone()) return 0;
         if (!whole_frame_waits(std::string_view(nap.received).substr(nap.received_used))) break;
-        process_events_guarded(app); // between frames of a long burst
-        if (gone()) return 0;
+        if (process_events_when_due(app, slice_mark) && gone()) return 0;
     }
     app.view->arm_input(fd);
     // A close after part of a frame: the rest will never come.

@@ -27,6 +27,17 @@ int ask_exists(App& app) {
     return ask_dialog(app, r, nullptr);
 }
 
+// Every reading is a slice of the receive loop later, as on a machine where each frame takes
+// that long: the loop hands the toolkit an event round between any two frames.
+class SliceEachReading final : public Clock {
+  public:
+    std::time_t now() override { return std::time_t(ns_ / 1'000'000'000); }
+    std::int64_t now_ns() override { return ns_ += event_slice_ns; }
+
+  private:
+    std::int64_t ns_ = 1'000'000'000LL * 1'000'000'000;
+};
+
 } // namespace
 
 // A click handled in an event round that no step has under way opens "This file already
@@ -85,11 +96,13 @@ TEST(PumpModal, APromptOpenedInsideAnEventRoundLeavesTheServerServed) {
 // go on until the prompt closes, and the bytes still waiting must not wake the pump over and
 // over meanwhile (a core at full load for as long as the prompt is up).
 TEST(PumpModal, APromptOpenedInsideTheConnectionStepDoesNotSpinThePump) {
+    SliceEachReading clock; // outlives the fixture that points at it
     GuiFixture f;
     SocketPeer server;
     f.app.nap.state = nap_logged_in;
     f.app.nap.kind = kind_server;
     f.app.nap.socket = server.program_fd();
+    f.app.clock = &clock;
     int runs = 0;
     int answer = -2;
     auto open_prompt = [&] { answer = ask_exists(f.app); };

@@ -97,13 +97,11 @@ TEST_F(Connection, FramesSplitAcrossSegmentsAndBatchedInOneAreAllHandled) {
     server.send_raw(motd.substr(9));
     ASSERT_TRUE(step_until([&] { return view.has_line("- welcome to the server\n"); }));
 
-    int before = view.events_processed;
     server.send_raw(test::frame_bytes(621, "one") + test::frame_bytes(621, "two") +
                     test::frame_bytes(621, "three"));
     ASSERT_TRUE(step_until([&] { return view.has_line("- three\n"); }));
     EXPECT_TRUE(view.has_line("- one\n"));
     EXPECT_TRUE(view.has_line("- two\n"));
-    EXPECT_GE(view.events_processed - before, 1);
 }
 
 TEST_F(Connection, NewAccountAsksForTheNickFirstThenRegisters) {

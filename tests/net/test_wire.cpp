@@ -149,14 +149,81 @@ TEST_F(Wire, SendMessageCutsThePayloadAt5000AndSkipsAClosedSocket) {
     EXPECT_EQ(server.frames().size(), 1u);
 }
 
-TEST_F(Wire, TwoFramesInOneSegmentAreBothDispatchedWithEventsBetween) {
+TEST_F(Wire, TwoFramesInOneSegmentAreBothDispatchedInOneRun) {
     server.send_raw(frame_bytes(621, "first") + frame_bytes(621, "second"));
     EXPECT_EQ(receive_server_messages(app), 0);
     EXPECT_TRUE(view.has_line("- first\n"));
     EXPECT_TRUE(view.has_line("- second\n"));
-    EXPECT_EQ(view.events_processed, 1);
     EXPECT_TRUE(view.armed[server.program_fd()]);
 }
+
+// Each frame (a console line) takes frame_ms of the clock, each event round round_ms; the
+// rounds are recorded by how many frames were handled before them.
+struct SlowBurstView : test::RecordingView {
+    ManualClock* clock = nullptr;
+    App* app = nullptr;
+    double frame_ms = 0, round_ms = 0;
+    std::vector<int> rounds_after;
+    std::vector<bool> guarded;
+    void area_append(int area, const std::string& text, std::uint32_t rgb) override {
+        RecordingView::area_append(area, text, rgb);
+        clock->advance(frame_ms / 1000);
+    }
+    void process_events() override {
+        rounds_after.push_back(int(lines().size()));
+        guarded.push_back(app->pump.in_pump_events > 0);
+        clock->advance(round_ms / 1000);
+    }
+};
+
+struct SliceCase {
+    double frame_ms, round_ms;
+    std::vector<int> rounds_after; // for a burst of 100 frames
+};
+void PrintTo(const SliceCase& c, std::ostream* os) {
+    *os << c.frame_ms << " ms a frame, " << c.round_ms << " ms a round";
+}
+
+class ReceiveSlices : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(ReceiveSlices, EventsAreHandedOverOncePerSliceOfFrameWork) {
+    const SliceCase& c = GetParam();
+    SlowBurstView view;
+    ManualClock clock;
+    App app(view, clock);
+    view.clock = &clock;
+    view.app = &app;
+    view.frame_ms = c.frame_ms;
+    view.round_ms = c.round_ms;
+    SocketPeer server;
+    app.nap.socket = server.program_fd();
+    app.nap.state = nap_logged_in;
+    std::string burst;
+    for (int i = 0; i < 100; ++i)
+        burst += frame_bytes(621, "line " + std::to_string(i));
+    server.send_raw(burst);
+    EXPECT_EQ(receive_server_messages(app), 0);
+    EXPECT_EQ(view.lines().size(), 100u);
+    EXPECT_EQ(view.rounds_after, c.rounds_after);
+    for (bool g : view.guarded)
+        EXPECT_TRUE(g);
+}
+
+std::vector<int> every(int step, int last) {
+    std::vector<int> v;
+    for (int n = step; n <= last; n += step)
+        v.push_back(n);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveSlices,
+    ::testing::Values(
+        SliceCase{0, 0, {}},                // a quick burst: the event loop gets it after the run
+        SliceCase{1, 0, {20, 40, 60, 80}},  // a long one: every 20 ms, not after every frame
+        SliceCase{1, 30, {20, 40, 60, 80}}, // a slow round does not shorten the next slice
+        SliceCase{7, 0, every(3, 99)},      // 21 ms of frames per round
+        SliceCase{25, 0, every(1, 99)}));   // frames slower than a slice: a round between each
 
 TEST_F(Wire, ASplitFrameWaitsForItsLastByte) {
     std::string frame = frame_bytes(621, "split over segments");
