@@ -151,9 +151,8 @@ void join_channel(App& app, const std::string& name) {
         return;
     }
     auto& pending = app.chat.pending_joins;
-    bool asked = std::any_of(pending.begin(), pending.end(), [&](const std::string& p) {
-        return compare_nicks(p, name) == 0;
-    });
+    bool asked = std::any_of(pending.begin(), pending.end(),
+                             [&](const std::string& p) { return compare_nicks(p, name) == 0; });
     if (asked) return;
     if (pending.size() >= max_pending_joins) pending.erase(pending.begin());
     pending.push_back(name);

@@ -41,21 +41,22 @@ void ignored(App& app, int type, const ChannelEvent& e) {
                        e.channel.c_str());
 }
 
-bool take_pending_join(App& app, const std::string& name) {
+// The name as we asked for it; empty when we did not.
+std::string take_pending_join(App& app, const std::string& name) {
     auto& pending = app.chat.pending_joins;
-    auto it = std::find_if(pending.begin(), pending.end(), [&](const std::string& p) {
-        return compare_nicks(p, name) == 0;
-    });
-    if (it == pending.end()) return false;
+    auto it = std::find_if(pending.begin(), pending.end(),
+                           [&](const std::string& p) { return compare_nicks(p, name) == 0; });
+    if (it == pending.end()) return {};
+    std::string asked = std::move(*it);
     pending.erase(it);
-    return true;
+    return asked;
 }
 
 void joined(App& app, const ChannelEvent& e) {
-    int id = find_channel(app, e.channel);
     // A window left by a lost connection or a kick is used again.
-    if (!take_pending_join(app, e.channel)) return ignored(app, 405, e);
-    id = open_channel(app, id >= 0 ? channel_at(app, id)->name : e.channel);
+    std::string asked = take_pending_join(app, e.channel);
+    if (asked.empty()) return ignored(app, 405, e);
+    int id = open_channel(app, asked);
     if (id < 0) {
         console_printf(app, kind_status, "* Too many channels open, leaving %s !\n",
                        e.channel.c_str());
@@ -135,10 +136,9 @@ void member_joined(App& app, Channel& c, int id, const ChannelEvent& e, bool qui
 void member_left(App& app, Channel& c, int id, const ChannelEvent& e) {
     if (c.listing) {
         auto& a = c.arriving;
-        a.erase(std::remove_if(a.begin(), a.end(),
-                               [&](const ChannelMember& m) {
-                                   return compare_nicks(m.nick, e.nick) == 0;
-                               }),
+        a.erase(std::remove_if(
+                    a.begin(), a.end(),
+                    [&](const ChannelMember& m) { return compare_nicks(m.nick, e.nick) == 0; }),
                 a.end());
     }
     member_changed(app, c, id, remove_member(c.members, e.nick), false);
@@ -191,8 +191,7 @@ void channel_event(App& app, int type, const ChannelEvent& e) {
 // An error that answers a channel window's recent request goes into that window.
 bool window_error(App& app, const std::string& text) {
     ChatState& chat = app.chat;
-    if (!channel_at(app, chat.asking) ||
-        app.clock->now() - chat.asked_at > channel_error_seconds)
+    if (!channel_at(app, chat.asking) || app.clock->now() - chat.asked_at > channel_error_seconds)
         return false;
     chanwin_printf(app, chat.asking, kind_error, "* %s\n", text.c_str());
     chat.asking = -1;

@@ -94,8 +94,7 @@ void show_channel_list(App& app) {
 
 void register_channel_pane(App& app) {
     on(app, "bt_channels_refresh", [](App& a, const UiEvent&) {
-        if (!online(a.nap))
-            return console_printf(a, kind_status, "* You're not connected !\n");
+        if (!online(a.nap)) return console_printf(a, kind_status, "* You're not connected !\n");
         request_channel_list(a);
     });
     on(app, "bt_channels_join", [](App& a, const UiEvent&) { join_typed(a); });

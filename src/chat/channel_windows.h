@@ -8,7 +8,7 @@ namespace quavern {
 struct App;
 struct Channel;
 
-Channel* channel_at(const App& app, int id); // null for a free id or one out of range
+Channel* channel_at(const App& app, int id);             // null for a free id or one out of range
 int find_channel(const App& app, std::string_view name); // the window's id, or -1
 
 // The window of a channel we just joined, made when there is none; -1 when all are taken.

@@ -19,10 +19,11 @@ void input_line(App& app, const UiEvent& e) {
     if (e.kind == UiEvent::Activate) {
         enter_channel_line(app, e.row, app.view->input_text(channel_area(e.row)));
     } else if (e.kind == UiEvent::Key) {
-        auto shown = e.value == key_up
-                         ? history_up(c->history, from_display_charset(
-                                                      app, app.view->input_text(channel_area(e.row))))
-                         : history_down(c->history);
+        auto shown =
+            e.value == key_up
+                ? history_up(c->history,
+                             from_display_charset(app, app.view->input_text(channel_area(e.row))))
+                : history_down(c->history);
         if (shown) app.view->set_input_text(channel_area(e.row), to_display_charset(app, *shown));
     }
 }
@@ -86,9 +87,8 @@ void register_chat(App& app) {
         with_member(a, [](App& b, const std::string& nick, int) { menu_message_user(b, nick); });
     });
     on(app, "mn_channel_userinfo", [](App& a, const UiEvent&) {
-        with_member(a, [](App& b, const std::string& nick, int) {
-            menu_user_information(b, nick);
-        });
+        with_member(a,
+                    [](App& b, const std::string& nick, int) { menu_user_information(b, nick); });
     });
     on(app, "mn_channel_browse", [](App& a, const UiEvent&) {
         with_member(a, [](App& b, const std::string& nick, int speed) {

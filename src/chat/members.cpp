@@ -44,7 +44,9 @@ int put_member(std::vector<ChannelMember>& members, const ChannelMember& member,
     }
     if (members.size() >= max_channel_members) return -1;
     added = true;
-    return int(members.insert(at, member) - members.begin());
+    auto row = at - members.begin(); // the insertion may move the table
+    members.insert(at, member);
+    return int(row);
 }
 
 int remove_member(std::vector<ChannelMember>& members, std::string_view nick) {

@@ -86,8 +86,7 @@ void load_extra_settings(App& app) {
 }
 
 int save_extra_settings(App& app) {
-    return replace_file(user_file(app, extra_settings_name), format_extra_settings(app.extra),
-                        true)
+    return replace_file(user_file(app, extra_settings_name), format_extra_settings(app.extra), true)
                ? 0
                : -1;
 }

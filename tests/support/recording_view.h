@@ -104,8 +104,8 @@ class RecordingView : public View {
     std::map<int, std::string> window_titles;
     std::map<int, bool> window_parentless;
     std::map<int, std::string> channel_titles; // open channel windows by id
-    std::map<int, std::string> inputs; // input lines by area
-    std::deque<AskAnswer> ask_answers; // scripted answers; empty = -1
+    std::map<int, std::string> inputs;         // input lines by area
+    std::deque<AskAnswer> ask_answers;         // scripted answers; empty = -1
     std::vector<AskRequest> asks;
     std::vector<std::pair<std::string, std::string>> boxes; // parent, text
     std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;
