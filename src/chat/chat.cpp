@@ -1,11 +1,14 @@
 #include "chat/chat.h"
 
+#include <algorithm>
+
 #include "chat/channel_commands.h"
 #include "chat/channel_events.h"
 #include "chat/channel_list.h"
 #include "chat/channel_windows.h"
 #include "core/app.h"
 #include "core/console_input.h"
+#include "core/spawn.h"
 #include "core/text.h"
 #include "net/transfer_user_actions.h"
 
@@ -98,6 +101,12 @@ void register_chat(App& app) {
     on(app, "mn_channel_hotlist", [](App& a, const UiEvent&) {
         with_member(a, [](App& b, const std::string& nick, int) { menu_add_to_hotlist(b, nick); });
     });
+    on(app, "mt_channel", [](App&, const UiEvent& e) {
+        if (e.kind != UiEvent::CtrlClick) return;
+        std::string address = find_address(e.text, std::size_t(std::max(0, e.value)));
+        if (!address.empty()) open_with_desktop(address); // a failure to start is ignored
+    });
+    on(app, "mn_view_channels", [](App& a, const UiEvent&) { a.view->switch_pane(pane_channels); });
     register_channel_pane(app);
 }
 
