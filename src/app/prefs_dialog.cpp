@@ -4,6 +4,7 @@
 #include "app/prefs_save.h"
 #include "core/app.h"
 #include "core/dialogs.h"
+#include "core/extra_settings.h"
 #include "core/text.h"
 #include "net/wire.h"
 
@@ -81,6 +82,7 @@ void fill(App& app) {
         view.set_value(t.widget, f.*t.field ? 1 : 0);
     for (const NumberWidget& n : number_widgets)
         view.set_value(n.widget, f.*n.field - n.first);
+    view.set_text("tx_prefs_channels", to_display_charset(app, app.extra.join_channels));
 }
 
 PrefsFields read_fields(App& app) {
@@ -97,6 +99,12 @@ PrefsFields read_fields(App& app) {
 
 void save(App& app) {
     Settings& s = app.settings;
+    bool channels_valid = false;
+    std::string channels = clean_channel_names(
+        from_display_charset(app, app.view->text("tx_prefs_channels")), channels_valid);
+    if (!channels_valid)
+        return message_box(app, "dl_prefs", "Channels: at most %zu names of %zu characters !",
+                           max_join_channels, max_channel_name);
     PrefsSaveResult r = copy_preferences(s, read_fields(app));
     if (r.in_front_changed) app.view->set_in_front(s.keep_in_front != 0);
     // A note goes over the dialog while a refusal keeps it open: the main window takes no
@@ -117,6 +125,8 @@ void save(App& app) {
         return;
     }
     save_settings(app);
+    app.extra.join_channels = channels;
+    save_extra_settings(app);
     if (s.new_user && app.nap.state == nap_connected)
         send_message(app, 7, "%s", field_text(s.user_name).c_str());
     open_preferences(app, 0);
@@ -139,6 +149,7 @@ void register_preferences(App& app) {
     on(app, "bt_prefs_reset", [](App& a, const UiEvent&) {
         // The defaults stay in memory even when the dialog is then canceled.
         make_default_settings(a);
+        a.extra = {};
         open_preferences(a, 2);
     });
     on(app, "bt_prefs_cancel", [](App& a, const UiEvent&) { open_preferences(a, 0); });

@@ -12,6 +12,7 @@
 #include "app/launcher.h"
 #include "app/main_menus.h"
 #include "app/prefs_dialog.h"
+#include "chat/chat.h"
 #include "core/app.h"
 #include "core/charset.h"
 #include "core/console.h"
@@ -124,6 +125,7 @@ int init_application(App& app, const std::vector<std::string>& args) {
     std::srand(unsigned(app.clock->now()));
 
     load_settings(app);
+    load_extra_settings(app);
     migrate_settings(app.settings, app.settings.upgrade_level);
     refill_empty_paths(app.settings, app.home_dir);
 
@@ -231,6 +233,7 @@ void register_handlers(App& app) {
     register_player_handlers(app);
     register_server_list_handlers(app);
     register_update_check(app);
+    register_chat(app);
 
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };

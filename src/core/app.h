@@ -5,9 +5,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "chat/chat_state.h"
 #include "core/charset.h"
 #include "core/clock.h"
 #include "core/console_state.h"
+#include "core/extra_settings.h"
 #include "core/hotlist_state.h"
 #include "core/ignore_state.h"
 #include "core/media_state.h"
@@ -63,6 +65,7 @@ struct App {
     Clock* clock;
 
     Settings settings{};
+    ExtraSettings extra; // quavern.ini
     Nap nap;
     int debug_trace = 0;
     bool repeat = false;
@@ -85,6 +88,7 @@ struct App {
     PlaylistState playlist;
     PlayerState player;
     PumpState pump;
+    ChatState chat;
 
     // UI event handlers by widget (or menu item, or menu) name.
     std::unordered_map<std::string, UiHandler> handlers;
@@ -100,6 +104,13 @@ struct App {
         std::function<std::string(int)> update_error_text; // for those codes
         std::function<void(App&, const std::string&)> add_to_hotlist; // hot list add
         std::function<void(App&)> browse_program_mode; // browse tx_hotlist_user, speed as set
+        // Channels (src/chat): a server message of theirs (true when handled there), a
+        // console command of theirs (true when it was one), and moments of the connection.
+        std::function<bool(App&, int type, const std::string& payload)> channel_message;
+        std::function<bool(App&, const std::string& line)> channel_command;
+        std::function<void(App&)> logged_in;      // after the login's own work (message 3)
+        std::function<void(App&)> disconnected;   // the server connection closed
+        std::function<void(App&)> frames_handled; // after the frames at hand were dispatched
     } hooks;
 };
 

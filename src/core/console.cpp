@@ -31,6 +31,8 @@ std::uint32_t colour_of_kind(int kind) {
         return console_colours[3];
     case kind_own:
         return console_colours[5];
+    case kind_highlight: // a channel line that names the user
+        return console_colours[6];
     default:
         return console_colours[4];
     }
@@ -78,6 +80,14 @@ void msgwin_printf(App& app, int slot, int kind, const char* format, ...) {
     std::string line = format_line(app, format, args);
     va_end(args);
     write_area(app, slot, w->kept, kind, line);
+}
+
+void area_printf(App& app, int area, long& kept, int kind, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = format_line(app, format, args);
+    va_end(args);
+    write_area(app, area, kept, kind, line);
 }
 
 } // namespace quavern

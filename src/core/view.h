@@ -42,6 +42,17 @@ inline constexpr int key_up = 1, key_down = 2;
 // Console areas: the console itself, or a message window by its slot.
 inline constexpr int console_area = -1;
 
+// Channel windows (wn_channel) by their id: the text area is channel_area(id), the other
+// widgets are named with the id after a colon ("ls_channel_users:3"). Their events carry the
+// id in row (input line, window), or in value (member list, whose row is the member's).
+inline constexpr int channel_area_base = 1000;
+inline constexpr int channel_area(int id) {
+    return channel_area_base + id;
+}
+inline std::string channel_widget(std::string_view name, int id) {
+    return std::string(name) + ":" + std::to_string(id);
+}
+
 struct AskRequest {
     std::string parent; // window name, empty = none
     std::string title;
@@ -117,6 +128,9 @@ class View {
     virtual void area_clear(int area) = 0;
     virtual void open_message_window(int slot, const std::string& title, bool parentless) = 0;
     virtual void close_message_window(int slot) = 0;
+    // Shows (creating when needed) and raises a channel window; its input line takes focus.
+    virtual void open_channel_window(int, const std::string&) {}
+    virtual void close_channel_window(int) {}
     // The input line under an area: mt_status_input, or the mt_msg_input of a slot.
     virtual std::string input_text(int area) = 0;
     virtual void set_input_text(int area, const std::string& text) = 0;

@@ -141,6 +141,21 @@ void update(App& app) {
                        "* There is a new version of Quavern available, check the Home Page !\n");
 }
 
+void help(App& app) {
+    static const char* const lines[] = {
+        "* Commands:\n",
+        "* /server /connect [host[:port] [port]]   /redirector /redir [host[:port] [port]]\n",
+        "* /quit /disconnect   /msg /m nick text   /query /q nick [text]\n",
+        "* /whois /userinfo /whowas nick   /ping nick   /raw /quote code text\n",
+        "* /clear   /version   /update   /debug [level]   /help\n",
+        "* /ignore nick   /unignore nick   /ignorelist   /clearignore\n",
+    };
+    for (const char* line : lines)
+        console_printf(app, kind_status, "%s", line);
+    // Commands of other modules (channels) tell their own lines.
+    if (app.hooks.channel_command) app.hooks.channel_command(app, "/help");
+}
+
 void debug(App& app, const MessageTokens& t) {
     long level = 0;
     if (whole_number(t[1], level)) app.debug_trace = int(level);
@@ -176,8 +191,11 @@ int run_command(App& app, const std::string& line) {
         update(app);
     } else if (is_word(word, {"/debug"})) {
         debug(app, t);
-    } else {
-        run_ignore_command(app, t);
+    } else if (is_word(word, {"/help"})) {
+        help(app);
+    } else if (run_ignore_command(app, t)) {
+    } else if (app.hooks.channel_command) {
+        app.hooks.channel_command(app, line);
     }
     return 0;
 }

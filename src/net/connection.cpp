@@ -245,6 +245,7 @@ void disconnect(App& app) {
         app.view->set_enabled("bt_hotlist_browse", true);
     }
     show_information_line(app);
+    if (app.hooks.disconnected) app.hooks.disconnected(app);
 }
 
 void connection_lost(App& app) {
@@ -280,6 +281,7 @@ void connection_step(App& app) {
         } else {
             int status = receive_server_messages(app);
             show_stale_hotlist_order(app);
+            if (app.hooks.frames_handled) app.hooks.frames_handled(app);
             if (status < 0) connection_lost(app);
         }
         break;

@@ -84,6 +84,7 @@ void login_ack(App& app) {
         if (e) send_message(app, 208, "%s", e->name.c_str());
     send_ignore_list(app);
     send_message(app, 214, "%s", "");
+    if (app.hooks.logged_in) app.hooks.logged_in(app);
 }
 
 void new_user_login(App& app) {
@@ -140,6 +141,7 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
     if (app.debug_trace)
         console_printf(app, kind_status, "<- SRV [%d/%X] [%d] [%s]\n", type, type, length,
                        payload.c_str());
+    if (app.hooks.channel_message && app.hooks.channel_message(app, type, payload)) return;
     Nap& nap = app.nap;
     switch (type) {
     case 0:

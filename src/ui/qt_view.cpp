@@ -51,6 +51,8 @@ void QtView::send(UiEvent event) {
 }
 
 QObject* QtView::find(std::string_view name) {
+    // A channel window's widget: not kept, as a window of the same id may come and go.
+    if (name.find(':') != std::string_view::npos) return find_in_channel(name);
     std::string key(name);
     auto it = names_.find(key);
     if (it != names_.end() && it->second) return it->second;
@@ -319,13 +321,22 @@ void QtView::tree_select(std::string_view tree, int id) {
     w->scrollToItem(item);
 }
 
+// Panes keep their numbers wherever their tabs stand: Channels (7) shows after Hot List.
+static const char* const pane_names[] = {"pn_status",   "pn_server",  "pn_search", "pn_hotlist",
+                                         "pn_transfer", "pg_library", "pn_player", "pn_channels"};
+
 void QtView::switch_pane(int index) {
-    if (auto* w = qobject_cast<QTabWidget*>(find("pg_base"))) w->setCurrentIndex(index);
+    auto* w = qobject_cast<QTabWidget*>(find("pg_base"));
+    if (!w || index < 0 || index >= int(std::size(pane_names))) return;
+    if (auto* page = w->findChild<QWidget*>(pane_names[index])) w->setCurrentWidget(page);
 }
 
 int QtView::current_pane() {
     auto* w = qobject_cast<QTabWidget*>(find("pg_base"));
-    return w ? w->currentIndex() : 0;
+    QWidget* page = w ? w->currentWidget() : nullptr;
+    for (int i = 0; page && i < int(std::size(pane_names)); ++i)
+        if (page->objectName() == pane_names[i]) return i;
+    return 0;
 }
 
 void QtView::process_events() {

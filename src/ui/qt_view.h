@@ -17,6 +17,7 @@
 class QDialog;
 class QIcon;
 class QKeyEvent;
+class QLineEdit;
 class QPlainTextEdit;
 class QSocketNotifier;
 class QTreeWidget;
@@ -28,6 +29,7 @@ struct App;
 
 namespace quavern::ui {
 
+class ChannelWindow;
 class MainWindow;
 class MessageWindow;
 
@@ -44,6 +46,7 @@ class QtView final : public QObject, public View {
     // The open ask dialog, for tests; null when none.
     QDialog* ask_window() const { return ask_window_; }
     MessageWindow* message_window(int slot) const;
+    ChannelWindow* channel_window(int id) const;
     QObject* find(std::string_view name);
 
     void set_text(std::string_view widget, const std::string& text) override;
@@ -80,6 +83,8 @@ class QtView final : public QObject, public View {
     void area_clear(int area) override;
     void open_message_window(int slot, const std::string& title, bool parentless) override;
     void close_message_window(int slot) override;
+    void open_channel_window(int id, const std::string& title) override;
+    void close_channel_window(int id) override;
     std::string input_text(int area) override;
     void set_input_text(int area, const std::string& text) override;
 
@@ -124,7 +129,9 @@ class QtView final : public QObject, public View {
     // An item with its id (in Qt::UserRole, and in items_) and picture, not yet in the tree.
     QTreeWidgetItem* new_tree_item(QTreeWidget* tree, const std::string& text, int image);
     QPlainTextEdit* area_widget(int area);
+    QLineEdit* input_widget(int area);
     QWidget* window_widget(const std::string& name);
+    QObject* find_in_channel(std::string_view name); // "ls_channel_users:3"
 
     MainWindow& window_;
     App* app_ = nullptr;
@@ -134,6 +141,7 @@ class QtView final : public QObject, public View {
     std::map<int, QTreeWidgetItem*> items_;
     int next_item_ = 1;
     std::map<int, MessageWindow*> windows_;
+    std::map<int, ChannelWindow*> channel_windows_;
     void arm(std::map<int, QSocketNotifier*>& notifiers, int fd, int type);
     void disarm(std::map<int, QSocketNotifier*>& notifiers, int fd);
     std::map<int, QSocketNotifier*> notifiers_;

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "channel_window.h"
 #include "main_window.h"
 #include "message_window.h"
 #include "qt_view.h"
@@ -18,6 +19,10 @@ MessageWindow* QtView::message_window(int slot) const {
 
 QPlainTextEdit* QtView::area_widget(int area) {
     if (area == console_area) return qobject_cast<QPlainTextEdit*>(find("mt_status"));
+    if (area >= channel_area_base) {
+        ChannelWindow* c = channel_window(area - channel_area_base);
+        return c ? c->output() : nullptr;
+    }
     MessageWindow* w = message_window(area);
     return w ? w->output() : nullptr;
 }
@@ -85,21 +90,23 @@ void QtView::close_message_window(int slot) {
     w->deleteLater();
 }
 
+QLineEdit* QtView::input_widget(int area) {
+    if (area == console_area) return qobject_cast<QLineEdit*>(find("mt_status_input"));
+    if (area >= channel_area_base) {
+        ChannelWindow* c = channel_window(area - channel_area_base);
+        return c ? c->input() : nullptr;
+    }
+    MessageWindow* w = message_window(area);
+    return w ? w->input() : nullptr;
+}
+
 std::string QtView::input_text(int area) {
-    QLineEdit* line = nullptr;
-    if (area == console_area)
-        line = qobject_cast<QLineEdit*>(find("mt_status_input"));
-    else if (MessageWindow* w = message_window(area))
-        line = w->input();
+    QLineEdit* line = input_widget(area);
     return line ? line->text().toStdString() : std::string();
 }
 
 void QtView::set_input_text(int area, const std::string& text) {
-    QLineEdit* line = nullptr;
-    if (area == console_area)
-        line = qobject_cast<QLineEdit*>(find("mt_status_input"));
-    else if (MessageWindow* w = message_window(area))
-        line = w->input();
+    QLineEdit* line = input_widget(area);
     if (!line) return;
     line->setText(QString::fromStdString(text));
     line->end(false);

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "channel_window.h"
 #include "main_window.h"
 #include "message_window.h"
 #include "qt_view.h"
@@ -261,6 +262,7 @@ void QtView::list_gesture(QTreeWidget* list, QTreeWidgetItem* item, int button, 
         e.value = item ? item->data(0, Qt::UserRole).toInt() : 0;
     } else {
         e.row = item ? list->indexOfTopLevelItem(item) : -1;
+        if (auto* channel = qobject_cast<ChannelWindow*>(list->window())) e.value = channel->id();
     }
     if (e.button == 2 && item) list->setCurrentItem(item);
     send(e);
@@ -269,8 +271,9 @@ void QtView::list_gesture(QTreeWidget* list, QTreeWidgetItem* item, int button, 
 bool QtView::area_pointer(QPlainTextEdit* area, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* window = qobject_cast<MessageWindow*>(area->window());
-    int slot = window ? window->slot() : -1;
-    std::string widget = window ? "mt_msg" : "mt_status";
+    auto* channel = qobject_cast<ChannelWindow*>(area->window());
+    int slot = window ? window->slot() : channel ? channel->id() : -1;
+    std::string widget = window ? "mt_msg" : channel ? "mt_channel" : "mt_status";
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
         (mouse->modifiers() & Qt::ControlModifier)) {
         UiEvent e{widget, UiEvent::CtrlClick, slot};
@@ -322,8 +325,14 @@ bool QtView::input_key(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
     auto* window = qobject_cast<MessageWindow*>(line->window());
-    UiEvent e{window ? "mt_msg_input" : "mt_status_input", UiEvent::Key,
-              window ? window->slot() : -1};
+    auto* channel = qobject_cast<ChannelWindow*>(line->window());
+    UiEvent e{channel  ? "mt_channel_input"
+              : window ? "mt_msg_input"
+                       : "mt_status_input",
+              UiEvent::Key,
+              channel  ? channel->id()
+              : window ? window->slot()
+                       : -1};
     e.value = key->key() == Qt::Key_Up ? key_up : key_down;
     e.text = line->text().toStdString();
     send(e);

@@ -1,5 +1,5 @@
 // The whole road through the real program, with real sockets and the real event loop, against
-// the demo network: log in, search, download, play, hot list, private messages.
+// the demo network: log in, search, download, play, hot list, private messages, channels.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,6 +17,7 @@
 
 #include "app/demo_network.h"
 #include "app/program_fixture.h"
+#include "channel_window.h"
 #include "gui/gui_app.h"
 #include "gui/screenshot.h"
 #include "message_window.h"
@@ -171,4 +172,51 @@ TEST_F(EndToEnd, LoginSearchDownloadPlayHotListAndMessages) {
 
     program->close();
     EXPECT_TRUE(console().contains("Disconnected !"));
+}
+
+TEST_F(EndToEnd, ChannelsListJoinTalkAndKick) {
+    ASSERT_GT(network.port(), 0) << network.output();
+    write_account(home.str(), network.port());
+    program = std::make_unique<ui::Program>(std::vector<std::string>{});
+    ASSERT_EQ(program->start(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console().contains("Logged."); }, 15000))
+        << console().toStdString();
+
+    // The list, from the keyboard: Refresh, then Return on the row.
+    menu("mn_view_channels");
+    QTest::mouseClick(find<QPushButton>("bt_channels_refresh"), Qt::LeftButton);
+    auto* list = find<QTreeWidget>("ls_channels");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 5000));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "#demo");
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ui::ChannelWindow* w = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (w = program->window().findChild<ui::ChannelWindow*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->members()->topLevelItemCount() == 3; }, 5000));
+    EXPECT_EQ(w->windowTitle(), "Channel: #demo");
+    auto text = [&] { return w->output()->toPlainText(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text().contains("<harmonia> Hi guest"); }, 5000));
+
+    // Talk both ways; our own lines come back from the server and show once.
+    QTest::keyClicks(w->input(), "hello harmonia");
+    QTest::keyClick(w->input(), Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return text().contains("guest: yes? I am listening."); }, 5000))
+        << text().toStdString();
+    QTest::keyClicks(w->input(), "/me waves");
+    QTest::keyClick(w->input(), Qt::Key_Return);
+    EXPECT_EQ(text().count("<guest> hello harmonia"), 1);
+    save_screenshot(*w, "e2e_channel");
+
+    // Kicked: the window stays, greyed.
+    QTest::keyClicks(w->input(), "please kick me");
+    QTest::keyClick(w->input(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->input()->isEnabled(); }, 5000));
+    EXPECT_TRUE(text().contains("* You are no longer in #demo !"));
+    EXPECT_EQ(text().count("* guest waves"), 1);
+    save_screenshot(*w, "e2e_channel_kicked");
+    EXPECT_NE(network.output().find("guest was kicked from #demo"), std::string::npos);
+    program->close();
 }

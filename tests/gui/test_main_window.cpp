@@ -156,9 +156,12 @@ TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles, QStringList({"Status", "Server", "Search", "Hot List", "Transfer", "Library",
-                                   "Player"}));
-    EXPECT_EQ(tabs->widget(5)->objectName(), "pg_library");
+    EXPECT_EQ(titles, QStringList({"Status", "Server", "Search", "Hot List", "Channels", "Transfer",
+                                   "Library", "Player"}));
+    // Panes keep their numbers wherever their tabs stand.
+    view.switch_pane(5);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "pg_library");
+    view.switch_pane(0);
     EXPECT_EQ(widget<QLabel>("lb_transfer_in")->text(), "Inbound Transfers: 0");
     EXPECT_EQ(widget<QSpinBox>("ni_search_max")->value(), 100);
     EXPECT_EQ(widget<QProgressBar>("pr_player")->maximum(), 100000);
@@ -172,7 +175,7 @@ TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
     // Every item of every menu has its own accelerator letter within its menu.
     for (const char* name :
          {"mn_file", "mn_view", "mn_actions", "mn_help", "mn_server", "mn_search", "mn_hotlist",
-          "mn_browse", "mn_transfer", "mn_library", "mn_player", "mn_msg"}) {
+          "mn_browse", "mn_transfer", "mn_library", "mn_player", "mn_msg", "mn_channel"}) {
         QSet<QChar> letters;
         for (QAction* a : widget<QMenu>(name)->actions()) {
             if (a->isSeparator()) continue;
@@ -391,7 +394,7 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     for (const std::string& word : words)
         EXPECT_TRUE(shows_whole(transfers, 3, QString::fromStdString(word))) << word;
 
-    for (int pane = 0; pane < 7; ++pane) {
+    for (int pane = 0; pane < 8; ++pane) {
         view.switch_pane(pane);
         EXPECT_TRUE(save_screenshot(window, QStringLiteral("pane_%1").arg(pane))) << pane;
     }

@@ -60,7 +60,7 @@ TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
     EXPECT_EQ(seen["mn_file"], QStringList({"mn_file_preferences", "mn_file_exit"}));
     EXPECT_EQ(seen["mn_actions"], QStringList({"mn_actions_hotlist"}));
     EXPECT_EQ(seen["mn_help"].size(), 5);
-    EXPECT_EQ(seen["mn_view"].size(), 7);
+    EXPECT_EQ(seen["mn_view"].size(), 8); // the seven panes and Channels
     EXPECT_EQ(seen["mn_msg"], QStringList({"mn_msg_hotlist"}));
 }
 

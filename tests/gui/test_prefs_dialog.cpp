@@ -319,3 +319,25 @@ TEST_F(PrefsTest, EveryPaneScreenshot) {
     EXPECT_EQ(titles,
               QStringList({"User", "Server", "Proxy", "Sounds", "Options", "More", "Paths"}));
 }
+
+TEST_F(PrefsTest, ChannelsToJoinAreKeptInTheirOwnFile) {
+    set_field(app.settings.user_name, "alice");
+    store_password(app.settings.password, "secret");
+    app.extra.join_channels = "#a";
+    open();
+    EXPECT_EQ(field<QLineEdit>("tx_prefs_channels")->text(), "#a");
+    std::string many;
+    for (int i = 0; i < 21; ++i)
+        many += "#c" + std::to_string(i) + " ";
+    type("tx_prefs_channels", many);
+    press("bt_prefs_save");
+    EXPECT_EQ(boxes(),
+              (std::vector<Box>{{"dl_prefs", "Channels: at most 20 names of 64 characters !"}}));
+    EXPECT_FALSE(settings_file()); // refused before anything was kept
+    type("tx_prefs_channels", "  #music   #Talk ");
+    press("bt_prefs_save");
+    EXPECT_EQ(boxes(), std::vector<Box>{});
+    EXPECT_EQ(app.extra.join_channels, "#music #Talk");
+    EXPECT_EQ(read_bytes(user_file(app, "quavern.ini")), "channels=#music #Talk\n");
+    EXPECT_EQ(std::filesystem::file_size(user_file(app, "quavern.cfg")), 7976u);
+}

@@ -64,6 +64,10 @@ class RecordingView : public View {
     void area_clear(int area) override { area_text[area].clear(); }
     void open_message_window(int slot, const std::string& title, bool parentless) override;
     void close_message_window(int slot) override { window_titles.erase(slot); }
+    void open_channel_window(int id, const std::string& title) override {
+        channel_titles[id] = title;
+    }
+    void close_channel_window(int id) override { channel_titles.erase(id); }
     std::string input_text(int area) override { return inputs[area]; }
     void set_input_text(int area, const std::string& t) override { inputs[area] = t; }
 
@@ -99,8 +103,9 @@ class RecordingView : public View {
     std::map<int, std::string> area_text;
     std::map<int, std::string> window_titles;
     std::map<int, bool> window_parentless;
-    std::map<int, std::string> inputs; // input lines by area
-    std::deque<AskAnswer> ask_answers; // scripted answers; empty = -1
+    std::map<int, std::string> channel_titles; // open channel windows by id
+    std::map<int, std::string> inputs;         // input lines by area
+    std::deque<AskAnswer> ask_answers;         // scripted answers; empty = -1
     std::vector<AskRequest> asks;
     std::vector<std::pair<std::string, std::string>> boxes; // parent, text
     std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;

@@ -5,6 +5,7 @@ import re
 import struct
 import time
 
+from demo_channels import DemoChannels, channel_handlers
 from demo_peer import serve_peer
 
 LOOPBACK = "127.0.0.1"
@@ -17,6 +18,7 @@ MOTD = [
     "Users sharing music: harmonia and basslines; nightowl comes and goes.",
     "Try a search for the artist 'Sine Sisters', then double-click a result.",
     "Add nightowl to the hot list to see users come online and go offline.",
+    "Open the Channels pane and join #demo to talk with everyone.",
 ]
 GREETER = "harmonia"
 
@@ -54,6 +56,7 @@ class DemoNetwork:
         self.log = log
         self.servers = []
         self.tasks = []
+        self.chat = DemoChannels(self)
 
     # ---- start and stop -------------------------------------------------------------------
 
@@ -69,6 +72,7 @@ class DemoNetwork:
         self.port = index.sockets[0].getsockname()[1]
         self.tasks.append(asyncio.create_task(self.comings_and_goings()))
         self.tasks.append(asyncio.create_task(self.server_pings()))
+        self.tasks.append(asyncio.create_task(self.chat.talk()))
         return self.port
 
     async def stop(self):
@@ -95,6 +99,7 @@ class DemoNetwork:
             pass
         finally:
             self.clients.remove(client)
+            self.chat.gone(client)
             writer.close()
             if client.nick:
                 self.log("%s logged out" % client.nick)
@@ -313,4 +318,5 @@ HANDLERS = {
     603: DemoNetwork.whois,
     751: DemoNetwork.user_ping,
     752: DemoNetwork.user_pong,
+    **channel_handlers(),
 }

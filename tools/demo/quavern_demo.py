@@ -35,6 +35,10 @@ def prepare_home(home, account_tool, port):
     os.makedirs(home, mode=0o700)
     subprocess.run([account_tool, home, DEMO_USER, DEMO_PASSWORD, "127.0.0.1", str(port)],
                    check=True)
+    # The newcomer is in the demo's channel from the start (Preferences: Channels).
+    ini_path = os.path.join(home, ".ph", "quavern", "quavern.ini")
+    with open(os.open(ini_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as ini:
+        ini.write("channels=#demo\n")
     # The user's own sound set-up still applies under the throw-away HOME.
     own = os.path.expanduser("~/.asoundrc")
     if os.path.isfile(own):

@@ -156,7 +156,7 @@ MENUS = [
     ("mn_view", "&View", [("mn_view_status", "&Status"), ("mn_view_server", "Se&rver"),
                           ("mn_view_search", "S&earch"), ("mn_view_hotlist", "&Hot List"),
                           ("mn_view_transfer", "&Transfer"), ("mn_view_library", "&Library"),
-                          ("mn_view_player", "&Player")]),
+                          ("mn_view_player", "&Player"), ("mn_view_channels", "&Channels")]),
     ("mn_actions", "&Actions", [("mn_actions_message", "&Message"), ("mn_actions_hotlist", "Add to &Hot List"),
                                 ("mn_actions_browse", "&Browse Files"), ("mn_actions_userinfo", "&User Information")]),
     ("mn_help", "&Help", [("mn_help_homepage", "&Home Page"), ("mn_help_newversion", "&New Version"),
@@ -236,10 +236,16 @@ def wn_base():
         tree("ls_player", ["Num"] + MEDIA, True), label("", "lb_player"),
         hbox(vbox(fields, controls, spacing=4), times, volume, toggles, files, spacing=8),
         spacing=4, margins=4, stretch="1,0,0")
+    # Made after the others so their generated names stay as they were.
+    channels = vbox(
+        hbox(label("Channel:"), line("tx_channels_name", 249), button("bt_channels_join", "Join"), spacer(),
+             button("bt_channels_refresh", "Refresh")),
+        tree("ls_channels", ["Channel", "Users", "Topic"], True), label("Channels: 0", "lb_channels"),
+        spacing=4, margins=4)
     tabs = widget("QTabWidget", "pg_base", prop("currentIndex", "<number>0</number>"),
                   pane("pn_status", "Status", status), pane("pn_server", "Server", server),
                   pane("pn_search", "Search", search), pane("pn_hotlist", "Hot List", hotlist),
-                  pane("pn_transfer", "Transfer", transfer), pane("pg_library", "Library", library),
+                  pane("pn_channels", "Channels", channels), pane("pn_transfer", "Transfer", transfer), pane("pg_library", "Library", library),
                   pane("pn_player", "Player", player))
     info = widget("QFrame", "pn_info", prop("frameShape", "<enum>QFrame::StyledPanel</enum>"),
                   prop("frameShadow", "<enum>QFrame::Sunken</enum>"), prop("maximumSize", size(16777215, 23)),
@@ -251,6 +257,16 @@ def wn_base():
 def wn_msg():
     body = vbox(console("mt_msg", True), line("mt_msg_input"), spacing=2, margins=2)
     return document("QWidget", "wn_msg", "Messages From/To: ", 445, 276, body, resources=False)
+
+
+def wn_channel():
+    talk = vbox(console("mt_channel", True), line("mt_channel_input"), spacing=2)
+    members = vbox(tree("ls_channel_users", ["Nick", "Files", "Speed"], True, 200, 0, 260),
+                   label("0 members", "lb_channel_users"), spacing=2)
+    body = vbox(line("tx_channel_topic", readonly=True), hbox(talk, members, spacing=2, stretch="1,0"),
+                spacing=2, margins=2)
+    return document("QWidget", "wn_channel", "Channel: ", 640, 320, body, resources=False,
+                    tabstops=["mt_channel_input", "ls_channel_users", "mt_channel", "tx_channel_topic"])
 
 
 def dl_user():
@@ -344,7 +360,8 @@ def dl_prefs():
                  ("Connection:", choice("cb_prefs_conn", LINK_SPEEDS))])
     server = form([("Type:", choice("cb_prefs_stype", ["Redirector", "Server"])),
                    ("Host:", text("tx_prefs_shost", 199)), ("Port:", port("ni_prefs_sport")),
-                   ("Password:", text("tx_prefs_spass", 49, True))])
+                   ("Password:", text("tx_prefs_spass", 49, True)),
+                   ("Channels:", text("tx_prefs_channels", 1000))])
     enable = toggle("tb_prefs_pon")
     proxy = form([("Enable:", hbox(enable, choice("cb_prefs_pver", ["SOCKS 4", "SOCKS 5"]), spacer())),
                   ("Host:", text("tx_prefs_phost", 199)), ("Port:", port("ni_prefs_pport")),
@@ -383,7 +400,7 @@ def dl_prefs():
                     tabstops=order + ["bt_prefs_cancel", "bt_prefs_reset", "bt_prefs_save"])
 
 
-for name, make in [("wn_base", wn_base), ("wn_msg", wn_msg), ("dl_user", dl_user), ("dl_imsg", dl_imsg),
+for name, make in [("wn_base", wn_base), ("wn_msg", wn_msg), ("wn_channel", wn_channel), ("dl_user", dl_user), ("dl_imsg", dl_imsg),
                    ("dl_about", dl_about), ("dl_prefs", dl_prefs)]:
     counter[0] = 0
     with open(f"{name}.ui", "w") as f:
