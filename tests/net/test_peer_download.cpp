@@ -283,8 +283,9 @@ TEST_F(PeerFixture, ServerPingsAreAnsweredWithinOnePumpRunDuringAFullSpeedDownlo
     EXPECT_EQ(row().received, s.generated);
     EXPECT_GT(pings, 10);
     EXPECT_EQ(pongs, pings);
-    // One pump run's share of a row is four buffers of transfer_buffer_size.
-    EXPECT_LE(most_between, 4 * (long long)transfer_buffer_size) << "over " << runs << " runs";
+    // One pump run's share of a row is four buffers of transfer_buffer_size (and, in its first
+    // run, what came in with the size).
+    EXPECT_LE(most_between, 5 * (long long)transfer_buffer_size) << "over " << runs << " runs";
     ::unlink(path().c_str());
 }
 
