@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "media/library.h"
@@ -139,19 +140,25 @@ int main() {
                                 bench::Goal::at_most},
                                results, pairs);
 
-    // The outside reference, once: what a general tool takes over the same tree.
+    // The outside reference, once, over a twentieth of the tree (it is slow): what a general
+    // tool takes per file.
+    constexpr int reference_folders = folders / 20;
+    std::vector<std::string> argv{"mediainfo"};
+    for (int f = 0; f < reference_folders; ++f)
+        argv.push_back(dir + "/Folder " + std::to_string(f));
     auto start = Steady::now();
-    int mediainfo = test::run_program({"mediainfo", dir});
-    double reference = seconds_since(start);
+    int mediainfo = test::run_program(argv);
+    double reference = seconds_since(start) / (reference_folders * per_folder);
     if (mediainfo != 0) {
         std::printf("  reference: mediainfo could not run (status %d)\n", mediainfo);
         return bench::worst({status, bench::baseline_failed});
     }
     std::vector<double> scans;
     for (const auto& p : results)
-        if (p.complete()) scans.push_back(p.measured / passes);
-    std::printf("  reference (not gated): mediainfo %.2f s over the same tree, %.0fx the library "
-                "scan's time\n",
-                reference, reference / bench::spread_of(scans).median);
+        if (p.complete()) scans.push_back(p.measured / passes / files);
+    std::printf("  reference (not gated): mediainfo %.0f files/s, the library scan %.0f files/s "
+                "(%.0fx)\n",
+                1 / reference, 1 / bench::spread_of(scans).median,
+                reference / bench::spread_of(scans).median);
     return status;
 }
