@@ -79,14 +79,13 @@ int main(int argc, char** argv) {
         double spent = bench::process_cpu_seconds() - start;
         return parsed == files + 1 && fields > 0 ? spent : -1;
     };
-    int column = 0;
     auto browse_shown = [&] {
         app.nap.browsing = true;
         app.hotlist.browsed_user = "bob";
         app.hotlist.browse.clear();
         app.hotlist.total_size = 0;
         app.hotlist.total_length = 0;
-        app.settings.browse_sort = std::uint32_t(column++ % 5); // each pair the next column
+        app.settings.browse_sort = 0; // the same sort every pair, the baseline's work is fixed too
         double start = bench::process_cpu_seconds();
         each_frame(bytes, [&](const ParsedFrame& f) {
             dispatch_message(app, f.length, f.type, f.payload);

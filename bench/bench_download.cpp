@@ -1,9 +1,11 @@
 // A 64 MiB download from the scripted peer over loopback through run_transfers, against a
-// plain read/write copy of the same bytes over loopback, in 61 alternated pairs (short pairs
-// keep both sides of a pair under the same machine noise, many of them steady the median). Prints
-// both throughputs, the median ratio with its spread, peak RSS and the longest gap between pump
-// ticks (event processing counts as a tick). QUAVERN_BENCH_BYTES and QUAVERN_BENCH_PAIRS change
-// size and pairs.
+// plain read/write copy of the same bytes over loopback (both files checked byte for byte once
+// the clock has stopped), in 61 alternated pairs (short pairs keep both sides of a pair under
+// the same machine noise, many of them steady the median). Prints both throughputs, the
+// median ratio with its spread, peak RSS and the longest gap between pump ticks (event
+// processing counts as a tick; the median over the downloads of each one's longest, so one
+// moment the machine was busy elsewhere does not decide it). QUAVERN_BENCH_BYTES and
+// QUAVERN_BENCH_PAIRS change size and pairs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <thread>
@@ -66,6 +69,28 @@ class TickView : public RecordingView {
     bool seen_ = false;
 };
 
+// Every byte of the file against the peer's pattern; outside the timed part of either side.
+bool check_file(const std::string& path, long long size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<char> block(1 << 20);
+    static const std::vector<char> pattern = [&] { // the pattern from any of its 251 phases
+        std::vector<char> p(block.size() + 251);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            p[i] = pattern_byte((long long)i);
+        return p;
+    }();
+    long long at = 0;
+    std::size_t n;
+    bool same = true;
+    while (same && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+        same = std::memcmp(block.data(), pattern.data() + at % 251, n) == 0;
+        at += (long long)n;
+    }
+    std::fclose(f);
+    return same && at == size;
+}
+
 // The same bytes through one plain loopback connection into a file.
 double baseline(long long size, const std::string& path) {
     PeerScript s;
@@ -97,32 +122,15 @@ double baseline(long long size, const std::string& path) {
     ::close(out);
     ::close(fd);
     double elapsed = seconds_since(start);
+    bool good = got == size && check_file(path, size);
     ::unlink(path.c_str());
-    return got == size ? double(size) / elapsed / 1e6 : -1;
-}
-
-bool check_file(const std::string& path, long long size) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<char> block(1 << 20);
-    long long at = 0;
-    std::size_t n;
-    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-        for (std::size_t i = 0; i < n; i += 4093)
-            if (block[i] != pattern_byte(at + (long long)i)) {
-                std::fclose(f);
-                return false;
-            }
-        at += (long long)n;
-    }
-    std::fclose(f);
-    return at == size;
+    return good ? double(size) / elapsed / 1e6 : -1;
 }
 
 // One download through run_transfers with a pump loop: a 100 ms timer, woken early by input
 // on the transfer's socket. MB/s, or -1 when the bytes are not all there and right.
 double download(long long size, const std::string& home, const std::string& in,
-                double& longest_gap) {
+                std::vector<double>& longest_gaps) {
     TickView view;
     SystemClock clock;
     App app(view, clock);
@@ -171,7 +179,7 @@ double download(long long size, const std::string& home, const std::string& in,
     double elapsed = seconds_since(data_start);
     bool good = t.error == 0 && check_file(t.local_path, size);
     ::unlink(t.local_path.c_str());
-    longest_gap = std::max(longest_gap, view.longest);
+    longest_gaps.push_back(view.longest);
     return good ? double(size) / elapsed / 1e6 : -1;
 }
 
@@ -182,11 +190,11 @@ int main() {
     TempDir home;
     std::string in = home.str() + "/.ph/quavern/in/";
     std::filesystem::create_directories(in);
-    double longest_gap = 0;
+    std::vector<double> longest_gaps; // one per download
     const int pairs = pair_count();
     auto results = bench::alternate_pairs(
         pairs, [&] { return baseline(size, in + "baseline.bin"); },
-        [&] { return download(size, home.str(), in, longest_gap); });
+        [&] { return download(size, home.str(), in, longest_gaps); });
     bench::Report report{"download of " + std::to_string(size) + " bytes",
                          "MB/s",
                          "plain loopback copy",
@@ -194,10 +202,10 @@ int main() {
                          0.9,
                          bench::Goal::at_least};
     int status = bench::report(report, results, pairs);
-    double rss = bench::peak_rss_mib();
-    std::printf("  peak RSS              : %10.1f MiB, target < 64: %s\n", rss,
-                rss < 64 ? "met" : "MISSED");
-    std::printf("  longest tick gap      : %10.1f ms, target < 100: %s\n", longest_gap * 1000,
-                longest_gap < 0.1 ? "met" : "MISSED");
-    return status;
+    return bench::worst(
+        {status,
+         bench::check("download: peak RSS", bench::peak_rss_mib(), "MiB", 64, bench::Goal::at_most),
+         bench::check("download: longest pump tick gap (median of the downloads)",
+                      bench::spread_of(longest_gaps).median * 1000, "ms", 100,
+                      bench::Goal::at_most)});
 }

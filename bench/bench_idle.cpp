@@ -1,7 +1,8 @@
 // The pump in the window's own event loop (its 100 ms timer and socket notifiers): CPU taken
-// while idle with half a frame waiting and while a peer stalls a download, and the longest
-// gap between two pump runs during a 1 GiB loopback download. Baseline: CPU while logged in
-// with nothing waiting, measured first in the same run.
+// with half a frame waiting and while a peer stalls a download, and the longest gap between
+// two pump runs during loopback downloads at full speed. Each figure alternates in pairs with
+// the same loop logged in with nothing waiting (its CPU, or its longest gap); the targets are
+// on the measured side itself: at most 1 % of a core, gaps of at most 100 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -104,15 +105,29 @@ struct Program {
                               tokenize("peer " + std::to_string(ScriptedPeer::server_address()) +
                                        " " + std::to_string(port) + " \"music\\big.mp3\" md5 8"));
     }
+
+    // Removes the download row (and its file), so the next one starts from nothing.
+    void drop_download() {
+        if (!row()) return;
+        app.transfers.selected = 0;
+        transfer_delete(app);
+    }
 };
+
+// A CPU share is floored at a thousandth of a percent: a side that took nothing measurable
+// still ran, and the ratio stays defined.
+double share(double percent) {
+    return std::max(percent, 0.001);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    const double seconds = env_number("QUAVERN_BENCH_SECONDS", 10);
-    const long long bytes = (long long)env_number("QUAVERN_BENCH_BYTES", double(1LL << 30));
+    const double seconds = env_number("QUAVERN_BENCH_SECONDS", 2);
+    const long long bytes = (long long)env_number("QUAVERN_BENCH_BYTES", double(1LL << 28));
+    constexpr int pairs = 5;
     TempDir home;
     setenv("HOME", home.str().c_str(), 1);
     std::string in = home.str() + "/";
@@ -123,72 +138,97 @@ int main(int argc, char** argv) {
     program.log_in(server.program_fd());
     run_loop(0.5);
 
-    std::printf("Event loop with the 100 ms timer and socket notifiers, %.0f s per figure\n",
+    std::printf("Event loop with the 100 ms timer and socket notifiers, %.0f s per side\n",
                 seconds);
-    const double idle = cpu_percent(seconds);
-    std::printf("  logged in, nothing waiting (baseline) : %6.2f %% of a core\n", idle);
-    if (!(idle < 50)) {
-        std::fprintf(stderr, "baseline could not run: the idle loop is not idle\n");
-        return 1;
-    }
+    // Logged in, nothing waiting: the baseline of the CPU figures (-1 when the loop is not idle).
+    auto idle = [&] {
+        double percent = cpu_percent(seconds);
+        return percent < 50 ? share(percent) : -1;
+    };
 
-    std::string frame = frame_bytes(621, "never finished");
-    server.send_raw(frame.substr(0, 3));
-    const double half = cpu_percent(seconds);
-    std::printf("  half a frame waiting                  : %6.2f %% (target <= 1 %%, ratio to "
-                "target %.2f)\n",
-                half, half / 1.0);
-    server.send_raw(frame.substr(3));
-    run_loop(0.2);
+    const std::string frame = frame_bytes(621, "never finished");
+    auto half_frame = [&] {
+        server.send_raw(frame.substr(0, 3));
+        double percent = cpu_percent(seconds);
+        server.send_raw(frame.substr(3));
+        const Nap& nap = program.app.nap; // the completed frame was taken: nothing left over
+        bool taken = run_loop(2, [&] { return nap.received.size() == nap.received_used; });
+        return taken ? share(percent) : -1;
+    };
+    auto half_results = bench::alternate_pairs(pairs, idle, half_frame);
 
     // A peer that sends the ack, the size and some data, then stops for good.
-    ScriptedServer stalling;
-    program.download(stalling.port(), 1'000'000);
-    bool acked = false;
-    bool requested = run_loop(5, [&] {
-        stalling.poll();
-        if (stalling.connected() && !acked) {
-            stalling.send_raw("1");
-            acked = true;
-        }
-        return std::count(stalling.received().begin(), stalling.received().end(), '"') == 2;
-    });
-    stalling.send_raw("1000000" + std::string(5000, 'x'));
-    bool stalled = requested && run_loop(5, [&] {
-                       stalling.poll();
-                       return program.row() && program.row()->received == 5000;
-                   });
-    if (!stalled) {
-        std::fprintf(stderr, "the stalling peer's download did not start\n");
-        return 1;
-    }
-    const double stall = cpu_percent(seconds);
-    std::printf("  download from a peer that stalls      : %6.2f %% (target <= 1 %%, ratio to "
-                "target %.2f)\n",
-                stall, stall / 1.0);
-    program.app.transfers.selected = 0;
-    transfer_delete(program.app);
-    run_loop(0.2);
+    auto stalled_download = [&] {
+        ScriptedServer stalling;
+        program.download(stalling.port(), 1'000'000);
+        bool acked = false;
+        bool requested = run_loop(5, [&] {
+            stalling.poll();
+            if (stalling.connected() && !acked) {
+                stalling.send_raw("1");
+                acked = true;
+            }
+            return std::count(stalling.received().begin(), stalling.received().end(), '"') == 2;
+        });
+        stalling.send_raw("1000000" + std::string(5000, 'x'));
+        bool stalled = requested && run_loop(5, [&] {
+                           stalling.poll();
+                           return program.row() && program.row()->received == 5000;
+                       });
+        double percent = stalled ? cpu_percent(seconds) : -1;
+        if (!stalled) std::fprintf(stderr, "the stalling peer's download did not start\n");
+        program.drop_download();
+        run_loop(0.2);
+        return stalled ? share(percent) : -1;
+    };
+    auto stall_results = bench::alternate_pairs(pairs, idle, stalled_download);
 
-    PeerScript script;
-    script.generated = bytes;
-    ScriptedPeer peer(script);
-    program.download(peer.port(), bytes);
-    run_loop(10, [&] { return program.row() && program.row()->state == transfer_downloading; });
-    program.measuring = true;
-    auto start = Steady::now();
-    bool done =
-        run_loop(600, [&] { return !program.row() || program.row()->state == transfer_done; });
-    double took = std::chrono::duration<double>(Steady::now() - start).count();
-    program.measuring = false;
-    const bool whole = done && program.row() && program.row()->received == bytes &&
-                       program.row()->error == error_none;
-    std::printf("  %4.0f MiB loopback download           : %s, %.1f MB/s\n",
-                double(bytes) / (1 << 20), whole ? "complete" : "FAILED",
-                double(bytes) / took / 1e6);
-    std::printf("  longest gap between pump runs         : %6.1f ms (target <= 100 ms, ratio to "
-                "target %.2f)\n",
-                program.longest_gap * 1000, program.longest_gap * 1000 / 100);
-    std::remove((in + "big.mp3").c_str());
-    return whole ? 0 : 1;
+    // Longest pump gap in ms over 1 s of the idle loop.
+    auto idle_gap = [&] {
+        program.longest_gap = 0;
+        program.last_run = Steady::now();
+        program.measuring = true;
+        run_loop(1);
+        program.measuring = false;
+        return program.longest_gap * 1000;
+    };
+    // Longest pump gap in ms while a download from the scripted peer runs at full speed; -1
+    // unless every byte arrived.
+    auto download_gap = [&] {
+        PeerScript script;
+        script.generated = bytes;
+        ScriptedPeer peer(script);
+        program.download(peer.port(), bytes);
+        run_loop(10, [&] { return program.row() && program.row()->state == transfer_downloading; });
+        program.longest_gap = 0;
+        program.last_run = Steady::now();
+        program.measuring = true;
+        auto start = Steady::now();
+        bool done =
+            run_loop(600, [&] { return !program.row() || program.row()->state == transfer_done; });
+        double took = std::chrono::duration<double>(Steady::now() - start).count();
+        program.measuring = false;
+        const bool whole = done && program.row() && program.row()->received == bytes &&
+                           program.row()->error == error_none;
+        std::fprintf(stderr, "  %.0f MiB download: %s, %.1f MB/s\n", double(bytes) / (1 << 20),
+                     whole ? "complete" : "FAILED", double(bytes) / took / 1e6);
+        program.drop_download();
+        return whole ? program.longest_gap * 1000 : -1;
+    };
+    auto gap_results = bench::alternate_pairs(pairs, idle_gap, download_gap);
+
+    auto cpu_report = [](const char* what) {
+        bench::Report r{what, "% of a core", "logged in, nothing waiting",
+                        what, 1.0,           bench::Goal::at_most};
+        r.target_on_measured = true;
+        return r;
+    };
+    bench::Report gap{
+        "longest pump gap",  "ms", "idle loop", "loopback download at full speed", 100,
+        bench::Goal::at_most};
+    gap.target_on_measured = true;
+    return bench::worst(
+        {bench::report(cpu_report("half a frame waiting"), half_results, pairs),
+         bench::report(cpu_report("download from a peer that stalls"), stall_results, pairs),
+         bench::report(gap, gap_results, pairs)});
 }

@@ -1,6 +1,7 @@
 // Library scan of 10,000 MP3 files in 200 folders, against the I/O floor over the same tree
-// (walk, open, read 4 KiB, close) and against `mediainfo` reading the same files.
-#include <benchmark/benchmark.h>
+// (walk, open, read 4 KiB, close) in alternated pairs; the target is on that ratio. `mediainfo`
+// over the same tree is timed once as an outside reference only: it formats a full report of
+// every file, which is not the work the scan does, so it is shown and never gated.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "media/library.h"
 #include "support/mp3_fixtures.h"
+#include "support/pairs.h"
 #include "support/recording_view.h"
 
 using namespace quavern;
@@ -87,72 +89,76 @@ int floor_walk(const std::string& dir, char* buffer) {
     return n;
 }
 
-std::map<std::string, double> seconds_per_scan;
+using Steady = std::chrono::steady_clock;
 
-void record(benchmark::State& state, const std::string& name, double total) {
-    seconds_per_scan[name] = total / double(state.iterations());
-    state.counters["files/s"] =
-        benchmark::Counter(double(files) * double(state.iterations()), benchmark::Counter::kIsRate);
+double seconds_since(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
 }
 
-void BM_IoFloor(benchmark::State& state) {
-    std::string dir = data_dir();
-    char buffer[4096];
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (floor_walk(dir, buffer) != files) state.SkipWithError("tree incomplete");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record(state, "floor", total);
+// Each side walks the whole tree this many times per pair, so one pair is not a single
+// sub-second burst.
+constexpr int passes = 3;
+
+// Seconds for the floor's passes, or -1 when a pass did not reach every file.
+double io_floor(const std::string& dir) {
+    static char buffer[4096];
+    auto start = Steady::now();
+    for (int i = 0; i < passes; ++i)
+        if (floor_walk(dir, buffer) != files) return -1;
+    return seconds_since(start);
 }
 
-void BM_LibraryScan(benchmark::State& state) {
-    std::string dir = data_dir();
+// Seconds for the scans of the Scan button (the pump's steps run back to back), or -1 when a
+// scan did not list every file.
+double library_scan(const std::string& dir) {
     double total = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < passes; ++i) {
         NullView view;
         ManualClock clock;
         App app(view, clock);
         register_library_handlers(app);
         view.texts["tx_library_path"] = dir;
-        auto t0 = std::chrono::steady_clock::now();
+        auto start = Steady::now();
         handle_event(app, {"bt_library_scan"});
-        while (app.library.scanning()) // the pump's share, run back to back
+        while (app.library.scanning())
             library_scan_step(app);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (app.library.nodes.size() != std::size_t(files)) state.SkipWithError("scan incomplete");
+        total += seconds_since(start);
+        if (app.library.nodes.size() != std::size_t(files)) return -1;
     }
-    record(state, "scan", total);
+    return total;
 }
-
-void BM_MediaInfo(benchmark::State& state) {
-    std::string dir = data_dir();
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (test::run_program({"mediainfo", dir}) != 0) state.SkipWithError("mediainfo failed");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    record(state, "mediainfo", total);
-}
-
-BENCHMARK(BM_IoFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LibraryScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_MediaInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& s = seconds_per_scan;
-    if (s.count("scan") && s.count("floor"))
-        std::printf("library scan / I/O floor: %.2fx the floor's time (target <= 2)\n",
-                    s["scan"] / s["floor"]);
-    if (s.count("scan") && s.count("mediainfo"))
-        std::printf("mediainfo / library scan: %.1fx faster than mediainfo (target >= 10)\n",
-                    s["mediainfo"] / s["scan"]);
-    return 0;
+int main() {
+    const std::string dir = data_dir();
+    constexpr int pairs = 7;
+    auto results = bench::alternate_pairs(
+        pairs, [&] { return io_floor(dir); }, [&] { return library_scan(dir); });
+    int status = bench::report({"library scan of 10,000 files (3 passes a side)", "s",
+                                "I/O floor (walk, open, read 4 KiB)", "library scan", 2.0,
+                                bench::Goal::at_most},
+                               results, pairs);
+
+    // The outside reference, once, over a twentieth of the tree (it is slow): what a general
+    // tool takes per file.
+    constexpr int reference_folders = folders / 20;
+    std::vector<std::string> argv{"mediainfo"};
+    for (int f = 0; f < reference_folders; ++f)
+        argv.push_back(dir + "/Folder " + std::to_string(f));
+    auto start = Steady::now();
+    int mediainfo = test::run_program(argv);
+    double reference = seconds_since(start) / (reference_folders * per_folder);
+    if (mediainfo != 0) {
+        std::printf("  reference: mediainfo could not run (status %d)\n", mediainfo);
+        return bench::worst({status, bench::baseline_failed});
+    }
+    std::vector<double> scans;
+    for (const auto& p : results)
+        if (p.complete()) scans.push_back(p.measured / passes / files);
+    std::printf("  reference (not gated): mediainfo %.0f files/s, the library scan %.0f files/s "
+                "(%.0fx)\n",
+                1 / reference, 1 / bench::spread_of(scans).median,
+                reference / bench::spread_of(scans).median);
+    return status;
 }

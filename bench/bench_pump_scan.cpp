@@ -1,7 +1,8 @@
 // Pump tick gap during a library scan: the longest time between two pump runs in the
 // program's own loop (the real window and view, a 100 ms QTimer and the view's wake-ups, as
 // the program wires them) while 10,000 files in 200 folders are scanned, against the same
-// loop idle for 3 s. Target: at most 100 ms during the scan.
+// loop idle for 1 s, in alternated pairs. Target: at most 100 ms during the scan (the idle
+// loop's gap, the timer's period, shows the scale).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "media/library.h"
 #include "qt_view.h"
 #include "support/mp3_fixtures.h"
+#include "support/pairs.h"
 
 using namespace quavern;
 namespace fs = std::filesystem;
@@ -96,33 +98,34 @@ int main(int argc, char** argv) {
     };
 
     run_loop_for(300); // settle
-    ticks.reset();
-    run_loop_for(3000);
-    double idle_ms = double(ticks.longest_ns) / 1e6;
-    int idle_runs = ticks.runs;
-    if (idle_runs < 10) {
-        std::printf("baseline failed: %d pump runs in 3 s of idle loop\n", idle_runs);
-        return 1;
-    }
-
     view.set_text("tx_library_path", dir);
-    QElapsedTimer scan_time;
-    scan_time.start();
-    ticks.reset();
-    handle_event(app, {"bt_library_scan"});
-    while (app.library.scanning() && scan_time.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    double scan_ms = double(ticks.longest_ns) / 1e6;
-    double scan_s = double(scan_time.elapsed()) / 1000;
-    if (app.library.nodes.size() != std::size_t(files)) {
-        std::printf("scan incomplete: %zu of %d files\n", app.library.nodes.size(), files);
-        return 1;
-    }
-
-    std::printf("idle loop: longest pump gap %.1f ms over %d runs in 3 s\n", idle_ms, idle_runs);
-    std::printf("scan of %d files: %.2f s, longest pump gap %.1f ms over %d runs\n", files, scan_s,
-                scan_ms, ticks.runs);
-    std::printf("pump gap during scan / idle: %.2f (target: gap <= 100 ms) %s\n", scan_ms / idle_ms,
-                scan_ms <= 100 ? "met" : "MISSED");
-    return 0;
+    // Longest gap in ms over 1 s of the idle loop; -1 when the timer did not run.
+    auto idle = [&] {
+        ticks.reset();
+        run_loop_for(1000);
+        return ticks.runs >= 5 ? double(ticks.longest_ns) / 1e6 : -1;
+    };
+    // Longest gap in ms during one whole scan; -1 when it did not list every file.
+    auto scan = [&] {
+        QElapsedTimer scan_time;
+        scan_time.start();
+        ticks.reset();
+        handle_event(app, {"bt_library_scan"});
+        while (app.library.scanning() && scan_time.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        std::fprintf(stderr, "  scan: %.2f s, %d pump runs\n", double(scan_time.elapsed()) / 1000,
+                     ticks.runs);
+        bool whole = !app.library.scanning() && app.library.nodes.size() == std::size_t(files);
+        return whole ? double(ticks.longest_ns) / 1e6 : -1;
+    };
+    constexpr int pairs = 5;
+    auto results = bench::alternate_pairs(pairs, idle, scan);
+    bench::Report report{"longest pump gap, scan of 10,000 files against the idle loop",
+                         "ms",
+                         "idle loop",
+                         "library scan",
+                         100,
+                         bench::Goal::at_most};
+    report.target_on_measured = true;
+    return bench::report(report, results, pairs);
 }

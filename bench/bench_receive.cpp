@@ -43,27 +43,33 @@ struct Rig {
         app.nap.state = nap_logged_in;
         app.nap.kind = kind_server;
     }
-    // True when the socket was read dry.
-    bool drained() {
-        char c;
-        return ::recv(app.nap.socket, &c, 1, MSG_PEEK | MSG_DONTWAIT) < 0;
-    }
 };
 
 double pump_receive() {
     Rig rig;
+    // Every frame of the burst is the same size, so the bytes the receive loop handed to the
+    // dispatcher count its frames.
+    const std::size_t one = rig.bytes.size() / frames_per_burst;
+    long dispatched = 0;
     double before = bench::process_cpu_seconds();
     for (int i = 0; i < bursts_per_run; ++i) {
         rig.peer.send_raw(rig.bytes);
-        receive_server_messages(rig.app);
-        if (!rig.drained()) return -1;
+        std::size_t taken = 0;
+        // The socket may hand the burst over in more than one read.
+        for (int calls = 0; taken < rig.bytes.size() && calls < 100; ++calls) {
+            if (receive_server_messages(rig.app) != 0) return -1;
+            taken += rig.app.nap.received_used; // what was dispatched, frame by frame
+        }
+        dispatched += long(taken / one);
     }
-    return bench::process_cpu_seconds() - before;
+    double spent = bench::process_cpu_seconds() - before;
+    return dispatched == long(frames_per_burst) * bursts_per_run ? spent : -1;
 }
 
 double read_all_baseline() {
     Rig rig;
     std::string buffer(rig.bytes.size(), '\0');
+    long dispatched = 0;
     double before = bench::process_cpu_seconds();
     for (int i = 0; i < bursts_per_run; ++i) {
         rig.peer.send_raw(rig.bytes);
@@ -79,9 +85,11 @@ double read_all_baseline() {
             if (!f.complete) break;
             dispatch_message(rig.app, f.length, f.type, f.payload);
             rest.remove_prefix(f.size);
+            ++dispatched;
         }
     }
-    return bench::process_cpu_seconds() - before;
+    double spent = bench::process_cpu_seconds() - before;
+    return dispatched == long(frames_per_burst) * bursts_per_run ? spent : -1;
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // Server frames: split a byte stream into frames and dispatch each one, into a program that
 // is searching, has downloads waiting for the server, a hot list and a browse under way, so
-// the answers to all of these are reached.
+// the answers to all of these are reached. The first byte also picks the character set the
+// server's texts are converted from (or none), and each input starts from a fresh program.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/app.h"
+#include "core/charset.h"
 #include "net/dispatch.h"
 #include "net/wire.h"
 #include "support/recording_view.h"
@@ -37,10 +39,14 @@ void add_hot(App& app, const std::string& user, bool alert) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static test::RecordingView view;
-    static ManualClock clock;
+    test::RecordingView view;
+    ManualClock clock;
     App app(view, clock);
-    app.debug_trace = data && size && (data[0] & 1);
+    const std::uint8_t first = data && size ? data[0] : 0;
+    app.debug_trace = first & 1;
+    auto sets = charset_names();
+    if (std::size_t pick = std::size_t(first >> 1) % (sets.size() + 1); pick < sets.size())
+        if (set_charset(app, sets[pick].display) != 0) __builtin_trap(); // every set offered opens
     app.settings.sounds_enabled = 0;
     app.nap.state = nap_logged_in;
     app.nap.kind = kind_server;
@@ -64,12 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (app.transfers.slots.size() != 3 || app.hotlist.entries.size() != 2 ||
         app.search.results.size() > 1000)
         __builtin_trap();
-    view.area_lines.clear();
-    view.area_text.clear();
-    view.boxes.clear();
-    view.lists.clear();
-    view.trees.clear();
-    view.shown_windows.clear();
-    view.texts.clear();
     return 0;
 }

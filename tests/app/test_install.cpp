@@ -8,7 +8,6 @@
 
 #include "app/program_fixture.h"
 #include "support/fixture.h"
-#include "support/mp3_fixtures.h"
 #include "support/scripted_server.h"
 
 using namespace quavern;
@@ -18,8 +17,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs one step of the test (a tool found on PATH) with its output kept; a failure names the
+// step and shows what the tool said.
+void run_step(const std::string& step, const std::vector<std::string>& argv) {
+    TempDir log;
+    std::vector<std::string> args{"/usr/bin/env"};
+    args.insert(args.end(), argv.begin(), argv.end());
+    ChildProcess tool(args, {}, log.str() + "/out", log.str() + "/err");
+    ASSERT_TRUE(tool.started()) << "step \"" << step << "\": could not start " << argv[0];
+    const int status = tool.wait(300s);
+    ASSERT_EQ(status, 0) << "step \"" << step << "\" failed (exit status " << status
+                         << ", -1: still running after 300 s, -2: killed by a signal)\n"
+                         << "output:\n"
+                         << read_bytes(log.str() + "/out") << "errors:\n"
+                         << read_bytes(log.str() + "/err");
+}
+
 // prefix ends in '/' and holds bin/, lib/ and share/ as installed.
 void expect_files_under(const std::string& prefix) {
+    SCOPED_TRACE("step \"the installed files\" under " + prefix);
     for (const char* file : {"bin/quavern", "share/applications/quavern.desktop",
                              "share/icons/hicolor/48x48/apps/quavern.png",
                              "share/icons/hicolor/256x256/apps/quavern.png",
@@ -40,6 +56,7 @@ void expect_files_under(const std::string& prefix) {
 // Starts prefix/bin/quavern for a fresh account against a scripted server, waits for its log-in,
 // ends it with SIGTERM and reads what it saved.
 void expect_runs_from(const std::string& prefix) {
+    SCOPED_TRACE("step \"the installed program runs\" from " + prefix);
     TempDir home;
     ScriptedServer server;
     write_account(home.str(), server.port());
@@ -86,7 +103,8 @@ std::string control_field(const std::string& control, const std::string& name) {
 
 TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
     TempDir prefix;
-    ASSERT_EQ(run_program({"cmake", "--install", QUAVERN_BINARY_DIR, "--prefix", prefix.str()}), 0);
+    ASSERT_NO_FATAL_FAILURE(run_step(
+        "cmake --install", {"cmake", "--install", QUAVERN_BINARY_DIR, "--prefix", prefix.str()}));
     expect_files_under(prefix.str() + "/");
 #ifndef QUAVERN_SANITIZED
     // The sanitized program's own run, with its leak check at exit, is the process test's job;
@@ -99,16 +117,17 @@ TEST(Install, TheInstalledProgramFindsItsPluginAndSoundsUnderThePrefix) {
 // The package is built from a plain build only.
 TEST(Install, TheDebianPackageHoldsAStrippedProgramThatRunsAndNamesItsLibraries) {
     TempDir out, unpacked;
-    ASSERT_EQ(run_program({"cpack", "-G", "DEB", "--config",
-                           QUAVERN_BINARY_DIR "/CPackConfig.cmake", "-B", out.str()}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(
+        run_step("cpack", {"cpack", "-G", "DEB", "--config",
+                           QUAVERN_BINARY_DIR "/CPackConfig.cmake", "-B", out.str()}));
     std::string deb;
     for (auto& e : fs::directory_iterator(out.path))
         if (e.path().extension() == ".deb") deb = e.path().string();
-    ASSERT_FALSE(deb.empty());
+    ASSERT_FALSE(deb.empty()) << "step \"cpack\" made no .deb in " << out.str();
 
     const std::string control_dir = unpacked.str() + "/control";
-    ASSERT_EQ(run_program({"dpkg-deb", "--control", deb, control_dir}), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        run_step("dpkg-deb --control", {"dpkg-deb", "--control", deb, control_dir}));
     std::string control = read_bytes(control_dir + "/control");
     EXPECT_EQ(control_field(control, "Package"), "quavern");
     std::string depends = control_field(control, "Depends");
@@ -117,7 +136,7 @@ TEST(Install, TheDebianPackageHoldsAStrippedProgramThatRunsAndNamesItsLibraries)
     EXPECT_NE(control_field(control, "Recommends").find("mpg123"), std::string::npos);
 
     const std::string root = unpacked.str() + "/root";
-    ASSERT_EQ(run_program({"dpkg-deb", "--extract", deb, root}), 0);
+    ASSERT_NO_FATAL_FAILURE(run_step("dpkg-deb --extract", {"dpkg-deb", "--extract", deb, root}));
     const std::string usr = root + "/usr/";
     expect_files_under(usr);
     EXPECT_LT(fs::file_size(usr + "bin/quavern"), fs::file_size(QUAVERN_BINARY_DIR "/quavern"))

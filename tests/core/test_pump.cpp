@@ -175,22 +175,29 @@ TEST(UpdateCheckSlot, NeverTurnsItOff) {
     EXPECT_EQ(f.checks, 1);
 }
 
+// Each condition alone keeps a due check from running; the first row, with none of them,
+// shows the check was due. With no check wired nothing can be counted: that it recorded no
+// check time (and did not call an empty hook) shows it.
 TEST(UpdateCheckSlot, ConditionsThatKeepItFromRunning) {
     struct Case {
         const char* name;
         void (*change)(UpdateCheck&);
+        int checks;
     };
-    for (auto c : {Case{"proxy", [](UpdateCheck& f) { f.app.settings.proxy_mode = 2; }},
-                   {"offline", [](UpdateCheck& f) { f.app.nap.state = nap_connected; }},
-                   {"redirector", [](UpdateCheck& f) { f.app.nap.kind = kind_redirector; }},
-                   {"turned off", [](UpdateCheck& f) { f.app.settings.update_check = 0; }},
-                   {"no check wired", [](UpdateCheck& f) { f.app.hooks.check_for_update = {}; }}}) {
+    for (auto c :
+         {Case{"nothing in the way", [](UpdateCheck&) {}, 1},
+          {"proxy", [](UpdateCheck& f) { f.app.settings.proxy_mode = 2; }, 0},
+          {"offline", [](UpdateCheck& f) { f.app.nap.state = nap_connected; }, 0},
+          {"redirector", [](UpdateCheck& f) { f.app.nap.kind = kind_redirector; }, 0},
+          {"turned off", [](UpdateCheck& f) { f.app.settings.update_check = 0; }, 0},
+          {"no check wired", [](UpdateCheck& f) { f.app.hooks.check_for_update = {}; }, 0}}) {
         UpdateCheck f;
+        f.result = 0; // no new version: nothing to ask
         f.clock.advance(4 * week);
         std::uint32_t before = f.app.settings.last_update_check;
         c.change(f);
         run_update_check_when_due(f.app);
-        EXPECT_EQ(f.checks, 0) << c.name;
-        EXPECT_EQ(f.app.settings.last_update_check, before) << c.name;
+        EXPECT_EQ(f.checks, c.checks) << c.name;
+        EXPECT_EQ(f.app.settings.last_update_check != before, c.checks == 1) << c.name;
     }
 }

@@ -56,19 +56,20 @@ TEST_F(EventLoop, AServerThatStopsReadingGetsEveryFrameWholeOnceItReadsAgain) {
     test::TightSocketPair pair;
     connect_to(pair.program);
     std::vector<test::Frame> sent;
-    auto start = std::chrono::steady_clock::now();
+    // Nobody reads: a send that waited for the socket would never return.
     for (int i = 0; i < 500; ++i) { // a long hot list announced at login
         std::string name = "friend" + std::to_string(i);
         send_message(app, 208, "%s", name.c_str());
         sent.push_back({208, name});
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-    // Nobody reads for a while: the window keeps taking its timers.
+    EXPECT_FALSE(app.nap.outgoing.empty());
+    // Nobody reads for a while: the window keeps taking its timers (the wait ends only a hang).
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(10);
-    QTest::qWait(300);
+    for (int i = 0; i < 3000 && ticks < 15; ++i)
+        QTest::qWait(10);
     EXPECT_GE(ticks, 15);
     // Reading again: the write notifier sends the rest.
     std::string got;

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/message_windows.h"
 #include "gui/screenshot.h"
@@ -56,12 +59,32 @@ TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
         EXPECT_TRUE(save_screenshot(*m, QStringLiteral("menu_%1").arg(name))) << name;
         m->hide();
     }
-    // Idle, no account yet, a message window right-clicked.
-    EXPECT_EQ(seen["mn_file"], QStringList({"mn_file_preferences", "mn_file_exit"}));
-    EXPECT_EQ(seen["mn_actions"], QStringList({"mn_actions_hotlist"}));
-    EXPECT_EQ(seen["mn_help"].size(), 5);
-    EXPECT_EQ(seen["mn_view"].size(), 8); // the seven panes and Channels
-    EXPECT_EQ(seen["mn_msg"], QStringList({"mn_msg_hotlist"}));
+    // Idle, no account yet, nothing selected, a message window right-clicked: only what needs
+    // none of these can be chosen. A menu that did not set its items would offer them all.
+    const std::map<std::string, std::vector<std::string>> idle = {
+        {"mn_file", {"mn_file_preferences", "mn_file_exit"}},
+        {"mn_view",
+         {"mn_view_status", "mn_view_server", "mn_view_search", "mn_view_hotlist",
+          "mn_view_transfer", "mn_view_library", "mn_view_player", "mn_view_channels"}},
+        {"mn_actions", {"mn_actions_hotlist"}},
+        {"mn_help",
+         {"mn_help_homepage", "mn_help_newversion", "mn_help_about", "mn_help_radio",
+          "mn_help_tagger"}},
+        {"mn_server", {}},
+        {"mn_search", {"mn_search_clear"}},
+        {"mn_hotlist", {}},
+        {"mn_browse", {}},
+        {"mn_transfer", {"mn_transfer_clears", "mn_transfer_clearu"}},
+        {"mn_library", {}},
+        {"mn_player", {"mn_player_clear"}},
+        {"mn_msg", {"mn_msg_hotlist"}},
+    };
+    for (const auto& [name, items] : idle) {
+        std::vector<std::string> shown;
+        for (const QString& item : seen[name])
+            shown.push_back(item.toStdString());
+        EXPECT_EQ(shown, items) << name;
+    }
 }
 
 TEST_F(MenusTest, ItemsReachTheirOperations) {

@@ -215,14 +215,13 @@ TEST_F(PrefsTest, OverLongTextAndPortsOutOfRangeNeverReachTheRecord) {
     QTest::keyClicks(port, "0");
     auto* proxy_port = field<QSpinBox>("ni_prefs_pport");
     proxy_port->findChild<QLineEdit*>()->selectAll();
-    QTest::keyClicks(proxy_port, "65536");
+    QTest::keyClicks(proxy_port, "65536"); // the last digit is refused
     press("bt_prefs_save");
     EXPECT_EQ(boxes(), std::vector<Box>{});
     EXPECT_EQ(field_text(app.settings.user_name), std::string(99, 'u'));
     EXPECT_EQ(field_text(app.settings.server_host), std::string(199, 'h'));
     EXPECT_EQ(app.settings.server_port, 8888u); // "0" is not a port
-    EXPECT_GE(app.settings.proxy_port, 1u);
-    EXPECT_LE(app.settings.proxy_port, 65535u);
+    EXPECT_EQ(app.settings.proxy_port, 6553u);
 }
 
 TEST_F(PrefsTest, ResetThenCancelLeavesTheDefaultsInMemory) {

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/launcher.h"
 #include "net/wire.h"
@@ -47,21 +48,28 @@ TEST_F(PrefsTest, KeyboardOpensOnUserTabsInOrderAndReturnSaves) {
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(field_text(app.settings.user_name), "alice");
 
-    // Alt+R resets, Alt+C cancels, Alt+S saves.
-    auto alt = [this](Qt::Key key) {
+    // Alt+R resets, Alt+C cancels, Alt+S saves. An accelerator animates the button's press
+    // before it clicks, so each waits for its effect (the bound only ends a hang).
+    auto alt = [this](Qt::Key key, const std::function<bool()>& done) {
         QApplication::setActiveWindow(dialog());
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-        QTest::qWait(200); // an accelerator animates the button's press first
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            QTest::qWait(10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     };
     open();
     EXPECT_EQ(field<QLineEdit>("tx_prefs_user")->text(), "alice");
-    alt(Qt::Key_R);
+    alt(Qt::Key_R, [&] { return field<QLineEdit>("tx_prefs_user")->text().isEmpty(); });
     EXPECT_EQ(field<QLineEdit>("tx_prefs_user")->text(), "");
-    alt(Qt::Key_C);
+    alt(Qt::Key_C, [&] { return dialog() == nullptr; });
     EXPECT_EQ(dialog(), nullptr);
     open();
-    alt(Qt::Key_S);
+    alt(Qt::Key_S, [] { // a message box is up (boxes() would close it)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "dl_imsg" && w->isVisible()) return true;
+        return false;
+    });
     EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You must specify a user name !"}}));
 }
 

@@ -66,11 +66,15 @@ TEST(AlsaPause, PauseHoldsTheDeviceAndResumeLosesNothing) {
         << "status " << s.app.player.status << " after " << s.fifo.total << " bytes";
     s.drain();
     int held_at = s.app.player.position_ms;
-    for (int i = 0; i < 5; ++i) {
+    // The FIFO is empty and read on: a decoder that went on would fill it again at once.
+    long after_pause = 0;
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         s.clock.advance(0.1);
         player_step(s.app, true);
+        after_pause += s.drain();
     }
-    EXPECT_EQ(s.drain(), 0); // the decoding thread waits: nothing more reaches the device
+    EXPECT_EQ(after_pause, 0); // the decoding thread waits: nothing more reaches the device
     EXPECT_EQ(s.app.player.position_ms, held_at);
 
     s.click("bt_player_pause"); // resumes

@@ -1,6 +1,7 @@
 // Slash commands: every word, its refusals, and what reaches the wire.
 #include <gtest/gtest.h>
 
+#include "core/message_windows.h"
 #include "core/text.h"
 #include "net/commands.h"
 #include "support/fixture.h"
@@ -95,18 +96,36 @@ TEST_F(Commands, EveryWordDoesItsJobOrSaysWhyNot) {
     }
 }
 
-TEST_F(Commands, QueryWritesIntoTheUsersWindowOrElseTheConsole) {
-    go_online();
-    run_command(app, "/query bob hi \"there\"");
-    EXPECT_EQ(server.frames(), (std::vector<Frame>{{205, "bob hi 'there'"}}));
-    int slot = -1;
-    for (std::size_t i = 0; i < app.console.windows.size(); ++i)
-        if (app.console.windows[i] && app.console.windows[i]->user == "bob") slot = int(i);
-    if (slot >= 0) {
-        EXPECT_TRUE(view.has_line("<alice> hi 'there'\n", slot));
-        EXPECT_TRUE(console().empty());
-    } else {
-        EXPECT_EQ(console(), std::vector<std::string>{"*bob* hi 'there'\n"});
+// With a window free the text goes into the user's window; with all 100 slots taken by
+// others it goes to the console. The message is sent either way.
+TEST(CommandsQuery, WritesIntoTheUsersWindowOrElseTheConsole) {
+    for (bool slots_full : {false, true}) {
+        SCOPED_TRACE(slots_full ? "all slots taken" : "a slot free");
+        AppFixture f;
+        SocketPeer server;
+        set_field(f.app.settings.user_name, "alice");
+        f.app.nap.socket = server.program_fd();
+        f.app.nap.state = nap_logged_in;
+        f.app.nap.kind = kind_server;
+        for (int i = 0; slots_full && i < 100; ++i)
+            ASSERT_EQ(open_message_window(f.app, "user" + std::to_string(i), nullptr), i);
+        f.view.area_lines.clear();
+        run_command(f.app, "/query bob hi \"there\"");
+        EXPECT_EQ(server.frames(), (std::vector<Frame>{{205, "bob hi 'there'"}}));
+        int slot = -1;
+        for (std::size_t i = 0; i < f.app.console.windows.size(); ++i)
+            if (f.app.console.windows[i] && f.app.console.windows[i]->user == "bob") slot = int(i);
+        std::vector<std::string> console;
+        for (auto& line : f.view.lines())
+            console.push_back(line.substr(8)); // without the stamp
+        if (slots_full) {
+            EXPECT_EQ(slot, -1);
+            EXPECT_EQ(console, std::vector<std::string>{"*bob* hi 'there'\n"});
+        } else {
+            ASSERT_GE(slot, 0);
+            EXPECT_TRUE(f.view.has_line("<alice> hi 'there'\n", slot));
+            EXPECT_TRUE(console.empty());
+        }
     }
 }
 

@@ -32,9 +32,14 @@ struct ConnectResolving : ::testing::Test, test::AppFixture {
         });
     }
     ~ConnectResolving() override {
-        release.set_value();
+        release_lookup();
         set_resolve_function({});
     }
+    void release_lookup() {
+        if (!release_sent) release.set_value();
+        release_sent = true;
+    }
+    bool release_sent = false;
 };
 
 TEST_F(ConnectResolving, ALookupThatNeverAnswersLeavesThePumpRunningAndDisconnectWorking) {
@@ -42,10 +47,16 @@ TEST_F(ConnectResolving, ALookupThatNeverAnswersLeavesThePumpRunningAndDisconnec
         app.settings.proxy_mode = proxy_mode;
         set_field(app.settings.proxy_host, "stuck.example");
         request_connect(app, "stuck.example", server.port(), kind_server);
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 100; ++i)
-            connection_step(app);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+        // The lookup answers only when the test ends: a step that waited for it would never
+        // return. The bound only ends such a hang.
+        auto steps = std::async(std::launch::async, [this] {
+            for (int i = 0; i < 100; ++i)
+                connection_step(app);
+        });
+        bool returned = steps.wait_for(60s) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "a step waited for the lookup";
+        if (!returned) release_lookup();
+        steps.wait();
         EXPECT_EQ(app.nap.state, nap_connecting);
         disconnect(app);
         EXPECT_EQ(app.nap.state, nap_idle);

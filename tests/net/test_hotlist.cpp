@@ -227,8 +227,10 @@ TEST_F(Hotlist, ABurstOfOnlineChangesSortsTheTreeOnce) {
         connection_step(app);
         ++steps;
     }
-    ASSERT_LT(steps, 100);
-    EXPECT_LE(view.tree_clears["tr_hotlist"] - rebuilds, steps);
+    // The burst (2.5 KB) is in the socket before the first step, which takes it whole and
+    // sorts after its last frame, not after each.
+    ASSERT_EQ(steps, 1);
+    EXPECT_EQ(view.tree_clears["tr_hotlist"] - rebuilds, 1);
 
     std::sort(online.begin(), online.end());
     std::sort(offline.begin(), offline.end());

@@ -270,22 +270,24 @@ TEST_F(PeerFixture, UnreachablePeerAndFirewalledPeer) {
     EXPECT_EQ(row().error, error_conn);
 }
 
-TEST_F(PeerFixture, ServerPingsAreAnsweredWithinASecondDuringAFullSpeedDownload) {
+// A peer at full loopback speed must not keep the pump from the server: each ping is answered
+// within one pump run, and a run takes a bounded share of the download (counted in bytes, so a
+// loaded machine cannot make it fail and a row that reads until the socket is dry does).
+TEST_F(PeerFixture, ServerPingsAreAnsweredWithinOnePumpRunDuringAFullSpeedDownload) {
     SocketPeer index; // the index server for this test: it pings, the client must answer
     app.nap.socket = index.program_fd();
     PeerScript s;
-    s.generated = 300'000'000;
+    s.generated = 64 << 20;
     ScriptedPeer peer(s);
     start(peer, s.generated);
-    using clock = std::chrono::steady_clock;
-    clock::time_point sent{};
-    clock::duration slowest{};
-    int pings = 0, pongs = 0;
-    for (auto end = clock::now() + std::chrono::seconds(60);
-         row().state != transfer_done && clock::now() < end;) {
+    long long at_ping = 0, most_between = 0;
+    int pings = 0, pongs = 0, runs = 0;
+    // The bound only ends a hang: 64 MiB take well under a second on an idle machine.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+         row().state != transfer_done && std::chrono::steady_clock::now() < end; ++runs) {
         if (pongs == pings && row().state == transfer_downloading) {
             index.send_frame(751, "bob");
-            sent = clock::now();
+            at_ping = row().received;
             ++pings;
         }
         // One pump run: the server connection, then the rows.
@@ -295,14 +297,17 @@ TEST_F(PeerFixture, ServerPingsAreAnsweredWithinASecondDuringAFullSpeedDownload)
         for (const auto& f : index.frames())
             answered += f.type == 752;
         if (answered > pongs) {
-            slowest = std::max(slowest, clock::now() - sent);
+            most_between = std::max(most_between, row().received - at_ping);
             pongs = answered;
         }
     }
     EXPECT_EQ(row().error, error_none);
     EXPECT_EQ(row().received, s.generated);
     EXPECT_GT(pings, 10);
-    EXPECT_LT(slowest, std::chrono::seconds(1));
+    EXPECT_EQ(pongs, pings);
+    // One pump run's share of a row is four buffers of transfer_buffer_size (and, in its first
+    // run, what came in with the size).
+    EXPECT_LE(most_between, 5 * (long long)transfer_buffer_size) << "over " << runs << " runs";
     ::unlink(path().c_str());
 }
 

@@ -65,15 +65,17 @@ TEST_F(ResolverTest, ALookupThatNeverAnswersNeitherBlocksPollingNorCancelling) {
         finished = true;
         return true;
     });
-    auto start = std::chrono::steady_clock::now();
-    {
+    auto polling = std::async(std::launch::async, [] {
         Resolver stuck("silent.example");
         for (int i = 0; i < 50; ++i)
             EXPECT_EQ(stuck.poll(), Resolver::waiting);
-    } // cancelled here with the lookup still running
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    }); // cancelled at its end with the lookup still running
+    // The lookup answers only once released below: a poll or a cancel that waited for it
+    // would never return. The bound only ends such a hang.
+    EXPECT_EQ(polling.wait_for(60s), std::future_status::ready) << "waited for the lookup";
     // The late answer lands in state the worker still holds, not in the destroyed object.
     release.set_value();
+    polling.wait();
     for (auto end = std::chrono::steady_clock::now() + 2s;
          !finished && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(1ms);

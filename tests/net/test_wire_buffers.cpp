@@ -65,13 +65,12 @@ TEST_F(WireBuffers, ABurstOfMixedFramesThroughATightSocketArrivesWholeAndInOrder
 
 TEST_F(WireBuffers, FramesWaitInOrderForAServerThatStoppedReadingAndNeverBlockTheSender) {
     std::vector<test::Frame> sent;
-    auto start = std::chrono::steady_clock::now();
+    // Nobody reads: a send that waited for the socket would never return.
     for (int i = 0; i < 200; ++i) {
         std::string name = "user" + std::to_string(i) + std::string(std::size_t(i * 7 % 300), 'x');
         send_message(app, 208, "%s", name.c_str());
         sent.push_back({208, name});
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
     EXPECT_FALSE(app.nap.outgoing.empty());
     std::string got;
     char chunk[4096];
