@@ -1,5 +1,5 @@
-// A channel's burst on the X platform (run under xvfb-run): joining a channel of 5,000 members
 // bench: needs X
+// A channel's burst on the X platform (run under xvfb-run): joining a channel of 5,000 members
 // and 1,000 lines of talk arrive in one burst on the server socket, then a user's ping, all
 // read and shown by the program's own loop (the real window and view, the 100 ms timer and the
 // socket's notifier wired as the program wires them, the channel window open on the display).
