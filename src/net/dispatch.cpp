@@ -17,8 +17,8 @@
 #include "net/connection.h"
 #include "net/hotlist_messages.h"
 #include "net/search.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

@@ -30,8 +30,8 @@
 #include "media/player_internal.h"
 #include "media/playlist.h"
 #include "net/dispatch.h"
-#include "net/transfers.h"
 #include "support/mp3_fixtures.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

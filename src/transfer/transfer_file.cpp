@@ -7,8 +7,8 @@
 #include "core/app.h"
 #include "core/files.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

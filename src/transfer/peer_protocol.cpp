@@ -11,13 +11,13 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/text.h"
-#include "net/peer_reply.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
 #include "net/socks.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/peer_reply.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

@@ -6,8 +6,8 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

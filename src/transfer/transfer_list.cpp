@@ -7,7 +7,7 @@
 #include "core/app.h"
 #include "core/text.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

@@ -4,7 +4,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "net/transfer_user_actions.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 
