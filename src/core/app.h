@@ -8,6 +8,7 @@
 #include "core/charset.h"
 #include "core/clock.h"
 #include "core/console_state.h"
+#include "core/data_port_state.h"
 #include "core/hotlist_state.h"
 #include "core/media_state.h"
 #include "core/nap.h"
@@ -77,6 +78,7 @@ struct App {
     SearchState search;
     TransferState transfers;
     ShareState share;
+    DataPortState data_port;
     HotlistState hotlist;
     ServerListState servers;
     LibraryState library;

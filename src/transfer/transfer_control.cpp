@@ -8,6 +8,7 @@
 #include "net/transfer_names.h"
 #include "net/wire.h"
 #include "transfer/transfers.h"
+#include "transfer/uploads.h"
 
 namespace quavern {
 
@@ -30,11 +31,13 @@ void close_transfer(App& app, int slot) {
     TransferRecord& t = *slots[slot];
     if (t.socket > 0) {
         app.view->disarm_input(t.socket);
+        app.view->disarm_output(t.socket);
         ::close(t.socket);
         t.socket = 0;
     }
     t.resolver.reset();
     t.from_peer.clear();
+    t.to_peer.clear();
     t.state = transfer_done;
     if (t.file) {
         std::fclose(t.file);
@@ -43,7 +46,7 @@ void close_transfer(App& app, int slot) {
     t.refresh = true;
     console_printf(app, kind_transfer, "[%d] Disconnected !\n", t.number);
     if (t.server_notified && online(app.nap)) {
-        send_message(app, 219, "%s", "");
+        send_message(app, t.direction == 0 ? 219 : 221, "%s", "");
         t.server_notified = false;
     }
 }
@@ -81,6 +84,7 @@ void cancel_open_transfers(App& app) {
         t->error = error_canceled;
         close_transfer(app, i);
     }
+    close_data_port(app);
 }
 
 void transfer_download_ack(App& app, const MessageTokens& tokens) {
