@@ -27,7 +27,11 @@ std::string ScriptedDownloader::received() const {
 
 std::size_t ScriptedDownloader::received_size() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return received_.size();
+    return received_.size() + counted_;
+}
+
+double ScriptedDownloader::seconds() const {
+    return std::chrono::duration<double>(finished_at_ - requested_at_).count();
 }
 
 void ScriptedDownloader::run(int port) {
@@ -61,10 +65,15 @@ void ScriptedDownloader::run(int port) {
         if (n <= 0) break;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            received_.append(buffer, std::size_t(n));
+            std::size_t keep = std::size_t(n);
+            if (script_.count_only)
+                keep = std::min(keep, 64 - std::min<std::size_t>(64, received_.size()));
+            received_.append(buffer, keep);
+            counted_ += std::size_t(n) - keep;
         }
         if (requested) continue;
         requested = true;
+        requested_at_ = std::chrono::steady_clock::now();
         const std::string& r = script_.request;
         const std::size_t piece = script_.piece ? script_.piece : r.size();
         for (std::size_t at = 0; at < r.size() && !stop_; at += piece) {
@@ -72,6 +81,7 @@ void ScriptedDownloader::run(int port) {
             ::send(fd, r.data() + at, std::min(piece, r.size() - at), MSG_NOSIGNAL);
         }
     }
+    finished_at_ = std::chrono::steady_clock::now();
     ::close(fd);
     finished_ = true;
 }

@@ -2,6 +2,7 @@
 // Another user downloading from the program: connects to its real data port on 127.0.0.1,
 // reads the "1", sends a scripted request and takes whatever comes back, on a thread.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@ struct DownloaderScript {
     bool send_nothing = false;   // connects and stays silent
     int receive_buffer = 0;      // > 0: a small socket buffer, so that a paused reader fills up
     std::size_t pause_after = 0; // > 0: stops reading once this many bytes came, until resume()
+    bool count_only = false;     // keeps the first 64 bytes and counts the rest (benchmarks)
 };
 
 class ScriptedDownloader {
@@ -27,6 +29,7 @@ class ScriptedDownloader {
     bool finished() const { return finished_; } // the program closed (or the connect failed)
     std::string received() const;               // every byte that came, the "1" included
     std::size_t received_size() const;
+    double seconds() const; // from the request sent to the connection closed
 
   private:
     void run(int port);
@@ -34,6 +37,8 @@ class ScriptedDownloader {
     std::atomic<bool> stop_{false}, finished_{false}, resumed_{false};
     mutable std::mutex mutex_;
     std::string received_;
+    std::size_t counted_ = 0;
+    std::chrono::steady_clock::time_point requested_at_, finished_at_;
     std::thread thread_;
 };
 
