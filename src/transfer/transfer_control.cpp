@@ -53,7 +53,9 @@ void close_transfer(App& app, int slot) {
 
 void retry_transfer(App& app, int slot) {
     auto& slots = app.transfers.slots;
-    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
+    // An upload is the other user's to ask for again.
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot] || slots[slot]->direction != 0)
+        return;
     TransferRecord& t = *slots[slot];
     if (t.state == transfer_pending || t.state == transfer_queued) {
         t.request_time = 0;

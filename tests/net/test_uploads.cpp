@@ -185,6 +185,8 @@ TEST_F(Uploads, DownloadAndUploadRowsKeepToTheirOwnLists) {
 
     app.transfers.selected = 1; // an old selection whose slot now holds the upload
     handle_event(app, ui_event("mn_transfer_delete", UiEvent::Menu));
+    handle_event(app, ui_event("mn_transfer_retry", UiEvent::Menu));
+    EXPECT_EQ(app.transfers.slots[1]->state, transfer_done);
     EXPECT_EQ(read_bytes(folder + "a.mp3"), "abc");
     EXPECT_EQ(app.transfers.slots.size(), 2u);
 
