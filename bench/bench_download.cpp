@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/pairs.h"
 #include "support/scripted_peer.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

@@ -18,13 +18,13 @@
 #include "app/pump.h"
 #include "core/app.h"
 #include "main_window.h"
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "qt_view.h"
 #include "support/fixture.h"
 #include "support/pairs.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "net/peer_reply.h"
+#include "transfer/peer_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "net/transfers.h"
 #include "support/fixture.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

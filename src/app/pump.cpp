@@ -5,7 +5,7 @@
 #include "media/library.h"
 #include "media/player.h"
 #include "net/connection.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

@@ -29,8 +29,8 @@
 #include "net/ignore_list.h"
 #include "net/search.h"
 #include "net/server_list.h"
-#include "net/transfers.h"
 #include "net/update_check.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

@@ -9,6 +9,7 @@
 #include "core/charset.h"
 #include "core/clock.h"
 #include "core/console_state.h"
+#include "core/data_port_state.h"
 #include "core/extra_settings.h"
 #include "core/hotlist_state.h"
 #include "core/ignore_state.h"
@@ -81,6 +82,7 @@ struct App {
     SearchState search;
     TransferState transfers;
     ShareState share;
+    DataPortState data_port;
     HotlistState hotlist;
     IgnoreState ignore;
     ServerListState servers;

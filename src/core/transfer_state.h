@@ -1,5 +1,6 @@
 #pragma once
-// Transfer list: 500 slots, row i of ls_transfer_in shows slot i.
+// Transfer list: 500 slots shared by downloads (ls_transfer_in) and uploads
+// (ls_transfer_out); each list shows its direction's records in slot order.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +21,7 @@ enum TransferStep {
     transfer_pending = 5, // waiting to ask the server
     transfer_queued = 6,
     transfer_done = 7,
+    transfer_uploading = 8, // an upload sending its bytes (direction 1)
 };
 
 enum TransferError {
@@ -39,12 +41,14 @@ enum TransferError {
     error_firewalled = 13,
     error_offline = 14,
     error_canceled = 15,
+    error_read = 16, // an upload could not read its file
 };
 
 inline const char* transfer_state_text(int state) {
-    static const char* const texts[] = {
-        "", "Connecting", "Connecting", "Requesting", "Downloading", "Pending", "Queued", "Done"};
-    return state >= 0 && state <= 7 ? texts[state] : "";
+    static const char* const texts[] = {"",           "Connecting",  "Connecting",
+                                        "Requesting", "Downloading", "Pending",
+                                        "Queued",     "Done",        "Uploading"};
+    return state >= 0 && state <= 8 ? texts[state] : "";
 }
 
 inline const char* transfer_error_text(int error) {
@@ -52,14 +56,14 @@ inline const char* transfer_error_text(int error) {
         "",          "Conn Err",      "Proxy Err",     "Conn Timeout", "Conn Closed",
         "No Ack",    "File Err",      "Not Found",     "Req Timeout",  "Incomplete",
         "Write Err", "Too Much Data", "Trans Timeout", "Firewalled",   "User Offline",
-        "Canceled"};
-    return error >= 0 && error <= 15 ? texts[error] : "";
+        "Canceled",  "Read Err"};
+    return error >= 0 && error <= 16 ? texts[error] : "";
 }
 
 struct TransferRecord {
     int state = 0;
     int proxy_step = 0;
-    int direction = 0;
+    int direction = 0; // 0 download, 1 upload
     int socket = 0;
     std::time_t request_time = 0;
     std::time_t connect_time = 0;
@@ -85,6 +89,7 @@ struct TransferRecord {
     std::uint64_t serial = 0;           // tells a record apart after the table changed under a loop
     std::shared_ptr<Resolver> resolver; // the proxy's name, while it is looked up
     std::string from_peer;              // bytes not yet parsed or written
+    std::string to_peer;                // an upload's size digits, until the socket takes them
 };
 
 inline constexpr int max_transfers = 500;
@@ -92,7 +97,8 @@ inline constexpr std::size_t transfer_buffer_size = 80000;
 
 struct TransferState {
     std::vector<std::unique_ptr<TransferRecord>> slots; // at most 500, compacted
-    int selected = -1;
+    int selected = -1;        // slot of the download row last picked, or -1
+    int selected_upload = -1; // slot of the upload row last picked, or -1
     int counter = 0;
     int shown_count = 0; // last value shown in "Inbound Transfers: %d"
     std::uint64_t next_serial = 1;

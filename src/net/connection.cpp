@@ -15,6 +15,7 @@
 #include "net/sockets.h"
 #include "net/socks.h"
 #include "net/wire.h"
+#include "transfer/uploads.h"
 
 namespace quavern {
 
@@ -218,8 +219,9 @@ void send_login(App& app) {
         return;
     }
     const std::string password = unscramble_text(field(app.settings.password));
-    send_message(app, 2, "%s %s %d \"%s v%s\" %d %d", user.c_str(), password.c_str(), 0,
-                 quavern_client_name, quavern_version, link_speed_code(app), 1);
+    send_message(app, 2, "%s %s %d \"%s v%s\" %d %d", user.c_str(), password.c_str(),
+                 login_data_port(app), quavern_client_name, quavern_version, link_speed_code(app),
+                 1);
 }
 
 void request_connect(App& app, const std::string& host, int port, int kind) {

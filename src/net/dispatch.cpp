@@ -18,8 +18,9 @@
 #include "net/hotlist_messages.h"
 #include "net/ignore_list.h"
 #include "net/search.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
+#include "transfer/uploads.h"
 
 namespace quavern {
 
@@ -91,8 +92,9 @@ void new_user_login(App& app) {
     const std::string user = field(app.settings.user_name);
     const std::string password = unscramble_text(field(app.settings.password));
     const std::string email = field(app.settings.email);
-    send_message(app, 6, "%s %s %d \"%s v%s\" %d %s", user.c_str(), password.c_str(), 0,
-                 quavern_client_name, quavern_version, link_speed_code(app), email.c_str());
+    send_message(app, 6, "%s %s %d \"%s v%s\" %d %s", user.c_str(), password.c_str(),
+                 login_data_port(app), quavern_client_name, quavern_version, link_speed_code(app),
+                 email.c_str());
 }
 
 void user_information(App& app, const MessageTokens& t) {
@@ -212,6 +214,9 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
         break;
     case 605:
         whowas(app, t);
+        break;
+    case 607:
+        upload_requested(app, t);
         break;
     case 620:
         transfer_download_queued(app, t);

@@ -3,7 +3,7 @@
 #include "core/text.h"
 #include "net/hotlist.h"
 #include "net/transfer_user_actions.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

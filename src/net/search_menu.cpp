@@ -2,7 +2,7 @@
 #include "core/app.h"
 #include "net/search.h"
 #include "net/transfer_user_actions.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 

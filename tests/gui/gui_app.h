@@ -12,9 +12,9 @@
 #include "app/startup.h"
 #include "core/app.h"
 #include "main_window.h"
-#include "net/transfers.h"
 #include "qt_view.h"
 #include "support/fixture.h"
+#include "transfer/transfers.h"
 
 namespace quavern::test {
 

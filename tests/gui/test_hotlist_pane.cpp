@@ -22,10 +22,10 @@
 #include "net/dispatch.h"
 #include "net/hotlist.h"
 #include "net/hotlist_file.h"
-#include "net/transfers.h"
 #include "support/download_rig.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

@@ -30,8 +30,9 @@
 #include "media/player_internal.h"
 #include "media/playlist.h"
 #include "net/dispatch.h"
-#include "net/transfers.h"
 #include "support/mp3_fixtures.h"
+#include "transfer/transfers.h"
+#include "transfer/uploads.h"
 
 using namespace quavern;
 using namespace quavern::test;
@@ -94,6 +95,8 @@ const Named named_widgets[] = {
     {"lb_hotlist", "QLabel"},
     {"lb_transfer_in", "QLabel"},
     {"ls_transfer_in", "QTreeWidget"},
+    {"lb_transfer_out", "QLabel"},
+    {"ls_transfer_out", "QTreeWidget"},
     {"tx_library_path", "QLineEdit"},
     {"bt_library_scan", "QPushButton"},
     {"tr_library", "QTreeWidget"},
@@ -163,6 +166,7 @@ TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
     EXPECT_EQ(tabs->currentWidget()->objectName(), "pg_library");
     view.switch_pane(0);
     EXPECT_EQ(widget<QLabel>("lb_transfer_in")->text(), "Inbound Transfers: 0");
+    EXPECT_EQ(widget<QLabel>("lb_transfer_out")->text(), "Outbound Transfers: 0");
     EXPECT_EQ(widget<QSpinBox>("ni_search_max")->value(), 100);
     EXPECT_EQ(widget<QProgressBar>("pr_player")->maximum(), 100000);
     EXPECT_EQ(widget<QSlider>("sl_player")->orientation(), Qt::Vertical);
@@ -336,9 +340,20 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
         t->received = 2450000;
         t->offset = 0;
     }
+    // Someone taking one of our songs, halfway through.
+    auto upload = std::make_unique<TransferRecord>();
+    upload->direction = 1;
+    upload->state = transfer_uploading;
+    upload->user = "longnickname";
+    upload->filename = "C:\\Shared\\Artist - Shared Song.mp3";
+    upload->size = upload->expected_size = 5123456;
+    upload->received = 2600000;
+    upload->start_time = clock.now() - 3;
+    add_transfer(app, std::move(upload));
     for (int slot = 0; slot < int(app.transfers.slots.size()); ++slot)
         update_transfer_row(app, slot, false);
     show_transfer_count(app);
+    show_upload_count(app);
 
     widget<QLineEdit>("tx_library_path")->setText(QString::fromStdString(music.str()));
     handle_event(app, ui_event("bt_library_scan"));
@@ -373,12 +388,13 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
         int room = tree->columnWidth(column) - 2 * margin;
         return tree->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
     };
-    for (const char* name :
-         {"ls_server", "tr_search", "tr_hotlist", "ls_transfer_in", "tr_library", "ls_player"}) {
+    for (const char* name : {"ls_server", "tr_search", "tr_hotlist", "ls_transfer_in",
+                             "ls_transfer_out", "tr_library", "ls_player"}) {
         auto* tree = widget<QTreeWidget>(name);
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             for (int c = 1; c < tree->columnCount(); ++c) {
-                if (tree->headerItem()->text(c) == "User" && tree->objectName() == "ls_transfer_in")
+                if (tree->headerItem()->text(c) == "User" &&
+                    tree->objectName().startsWith("ls_transfer_"))
                     continue;
                 EXPECT_TRUE(shows_whole(tree, c, (*it)->text(c)))
                     << name << " column " << tree->headerItem()->text(c).toStdString() << ": "
@@ -387,9 +403,9 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     }
     auto* transfers = widget<QTreeWidget>("ls_transfer_in");
     std::vector<std::string> words;
-    for (int state = 1; state <= transfer_done; ++state)
+    for (int state = 1; state <= transfer_uploading; ++state)
         words.push_back(transfer_state_text(state));
-    for (int error = 1; error <= error_canceled; ++error)
+    for (int error = 1; error <= error_read; ++error)
         words.push_back(transfer_error_text(error));
     for (const std::string& word : words)
         EXPECT_TRUE(shows_whole(transfers, 3, QString::fromStdString(word))) << word;

@@ -12,9 +12,9 @@
 #include "gui_app.h"
 #include "net/dispatch.h"
 #include "net/search.h"
-#include "net/transfers.h"
 #include "support/download_rig.h"
 #include "support/scripted_peer.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

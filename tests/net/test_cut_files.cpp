@@ -12,9 +12,9 @@
 
 #include "core/settings.h"
 #include "media/playlist.h"
-#include "net/transfers.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
 #include "support/scripted_peer.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

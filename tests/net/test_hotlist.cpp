@@ -16,10 +16,10 @@
 #include "net/hotlist.h"
 #include "net/hotlist_file.h"
 #include "net/transfer_user_actions.h"
-#include "net/transfers.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "net/connection.h"
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

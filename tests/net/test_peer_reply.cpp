@@ -1,7 +1,7 @@
 // A sharing peer's reply read from buffered bytes: "1", the size digits, then the data.
 #include <gtest/gtest.h>
 
-#include "net/peer_reply.h"
+#include "transfer/peer_reply.h"
 
 namespace quavern {
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/required_tool.h"
 #include "support/scripted_peer.h"
 #include "support/socks_proxy.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

@@ -6,11 +6,11 @@
 
 #include "core/text.h"
 #include "net/connection.h"
-#include "net/transfers.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

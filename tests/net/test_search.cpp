@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "net/search.h"
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

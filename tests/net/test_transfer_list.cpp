@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
 #include "support/scripted_peer.h"
+#include "transfer/transfers.h"
 
 using namespace quavern;
 using namespace quavern::test;

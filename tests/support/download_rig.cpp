@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
 
 namespace quavern::test {
 

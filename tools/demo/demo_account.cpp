@@ -1,5 +1,5 @@
 // Writes the settings file of a throw-away demo account with the program's own settings code:
-// demo_account HOME USER PASSWORD HOST PORT
+// demo_account HOME USER PASSWORD HOST PORT [OUTGOING DATA_PORT]
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,8 +10,9 @@
 using namespace quavern;
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s HOME USER PASSWORD HOST PORT\n", argv[0]);
+    if (argc != 6 && argc != 8) {
+        std::fprintf(stderr, "usage: %s HOME USER PASSWORD HOST PORT [OUTGOING DATA_PORT]\n",
+                     argv[0]);
         return 2;
     }
     const std::string home = argv[1];
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
     s.autoconnect = 1;
     s.link_speed = 9;   // DSL
     s.update_check = 0; // the demo never leaves the machine
+    if (argc == 8) {
+        std::string outgoing = argv[6];
+        if (!outgoing.empty() && outgoing.back() != '/') outgoing += '/';
+        set_field(s.outgoing_path, outgoing);
+        s.share_enabled = 1;
+        s.data_port = std::uint32_t(std::atoi(argv[7]));
+    }
     if (save_settings(s, home) != 0) {
         std::fprintf(stderr, "%s: cannot write the settings under %s\n", argv[0], home.c_str());
         return 1;

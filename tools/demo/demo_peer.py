@@ -41,3 +41,32 @@ async def serve_peer(user, reader, writer, log):
         pass
     finally:
         writer.close()
+
+
+async def download_from(nick, port, name, log):
+    """A demo user downloading `name` from a program's data port; returns the bytes or None."""
+    try:
+        reader, writer = await asyncio.wait_for(asyncio.open_connection("127.0.0.1", port), 10)
+    except (OSError, asyncio.TimeoutError) as e:
+        log("%s could not reach the data port %d: %s" % (nick, port, e))
+        return None
+    try:
+        if await asyncio.wait_for(reader.readexactly(1), 10) != b"1":
+            return None
+        writer.write(b"GET")
+        writer.write(('%s "%s" 0' % (nick, name)).encode("latin-1", "replace"))
+        await writer.drain()
+        answer = await asyncio.wait_for(reader.read(), 120)
+    except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError) as e:
+        log("%s's download of '%s' failed: %s" % (nick, name, e))
+        return None
+    finally:
+        writer.close()
+    m = re.match(rb"(\d+)", answer)
+    if not m:
+        log("%s was refused '%s': %s" % (nick, name, answer[:40]))
+        return None
+    data = answer[m.end():]
+    if len(data) != int(m.group(1)):  # the size's digits may run into the data's own
+        log("%s got %d bytes of '%s', size said %s" % (nick, len(data), name, m.group(1)))
+    return data

@@ -6,7 +6,7 @@ import struct
 import time
 
 from demo_channels import DemoChannels, channel_handlers
-from demo_peer import serve_peer
+from demo_peer import download_from, serve_peer
 
 LOOPBACK = "127.0.0.1"
 # 127.0.0.1 as the index server writes addresses: the network-order bytes read as one
@@ -21,6 +21,9 @@ MOTD = [
     "Open the Channels pane and join #demo to talk with everyone.",
 ]
 GREETER = "harmonia"
+# The demo user who downloads from the program once it shares, and when.
+VISITOR = "basslines"
+FIRST_VISIT, NEXT_VISIT = 20, 90
 
 
 def frame(kind, payload=""):
@@ -41,6 +44,9 @@ class Client:
         self.nick = None
         self.link_speed = 0
         self.watching = set()  # hot-list names, lower case
+        self.data_port = 0  # the login's third field, or the last 703
+        self.shares = []  # names the program shares (100), in the order they came
+        self.visits = None
 
     def send(self, kind, payload=""):
         self.writer.write(frame(kind, payload))
@@ -130,6 +136,9 @@ class DemoNetwork:
             return client.send(0, "User name %s is already in use" % (t[0] if t else ""))
         client.nick = t[0]
         client.link_speed = int(t[4]) if len(t) > 4 and t[4].isdigit() else 0
+        client.data_port = int(t[2]) if len(t) > 2 and t[2].isdigit() else 0
+        client.visits = asyncio.create_task(self.visits_to(client))
+        self.tasks.append(client.visits)
         client.send(3, "%s@localhost" % client.nick)
         for line in MOTD:
             client.send(621, line)
@@ -272,6 +281,51 @@ class DemoNetwork:
         if other:
             other.send(752, client.nick)
 
+    # ---- the program's own shared files ----------------------------------------------------
+
+    def share(self, client, t, payload):
+        if t and t[0] not in client.shares:
+            client.shares.append(t[0])
+
+    def unshare(self, client, t, payload):
+        if payload in client.shares:
+            client.shares.remove(payload)
+
+    def data_port_changed(self, client, t, payload):
+        client.data_port = int(t[0]) if t and t[0].isdigit() else 0
+
+    def upload_accepted(self, client, t, payload):
+        """608: the visitor connects to the program's data port and takes the file."""
+        nick, name = (t + ["", ""])[:2]
+        if nick != VISITOR or client.data_port == 0:
+            return
+        asyncio.create_task(self.visit(client, name))
+
+    def upload_refused(self, client, t, payload):
+        self.log("%s refused %s for now (limit %s)" % (client.nick, t[0] if t else "",
+                                                        t[2] if len(t) > 2 else "?"))
+
+    async def visits_to(self, client):
+        """Now and then the visitor asks the program for one of its shared files (607)."""
+        await asyncio.sleep(FIRST_VISIT)
+        turn = 0
+        while client in self.clients:
+            if client.shares and client.data_port:
+                name = client.shares[turn % len(client.shares)]
+                turn += 1
+                self.log("%s asks %s for '%s'" % (VISITOR, client.nick, name))
+                client.send(607, '%s "%s"' % (VISITOR, name))
+            await asyncio.sleep(NEXT_VISIT)
+
+    async def visit(self, client, name):
+        data = await download_from(VISITOR, client.data_port, name, self.log)
+        if data is None:
+            return
+        self.log("%s downloaded '%s' from %s (%d bytes)" % (VISITOR, name, client.nick,
+                                                            len(data)))
+        self.send_if_here(client, 205, "%s Thanks for sharing %s!" % (
+            VISITOR, name.split("\\")[-1]))
+
     # ---- life of the network --------------------------------------------------------------
 
     async def comings_and_goings(self):
@@ -304,6 +358,11 @@ def compare(op, have, want):
 
 
 HANDLERS = {
+    100: DemoNetwork.share,
+    102: DemoNetwork.unshare,
+    608: DemoNetwork.upload_accepted,
+    619: DemoNetwork.upload_refused,
+    703: DemoNetwork.data_port_changed,
     2: DemoNetwork.login,
     6: DemoNetwork.login,
     7: DemoNetwork.nick_check,

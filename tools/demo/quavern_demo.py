@@ -15,6 +15,7 @@ import asyncio
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,14 +32,26 @@ def log(text):
     print("demo: " + text, flush=True)
 
 
-def prepare_home(home, account_tool, port):
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def prepare_home(home, account_tool, port, users):
     os.makedirs(home, mode=0o700)
-    subprocess.run([account_tool, home, DEMO_USER, DEMO_PASSWORD, "127.0.0.1", str(port)],
-                   check=True)
+    # The guest shares a few songs of its own, so the demo's users download from it too.
+    outgoing = os.path.join(home, "Music")
+    os.makedirs(outgoing)
+    for song in [u.songs[0] for u in users if u.songs][:2]:
+        shutil.copy(song.path, os.path.join(outgoing, os.path.basename(song.path)))
+    subprocess.run([account_tool, home, DEMO_USER, DEMO_PASSWORD, "127.0.0.1", str(port),
+                    outgoing, str(free_port())], check=True)
     # The newcomer is in the demo's channel from the start (Preferences: Channels).
     ini_path = os.path.join(home, ".ph", "quavern", "quavern.ini")
     with open(os.open(ini_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as ini:
-        ini.write("channels=#demo\n")
+        ini.write("channels=#demo
+")
     # The user's own sound set-up still applies under the throw-away HOME.
     own = os.path.expanduser("~/.asoundrc")
     if os.path.isfile(own):
@@ -77,7 +90,7 @@ async def run(args, workdir):
             await done.wait()
         else:
             home = os.path.join(workdir, "home")
-            prepare_home(home, args.account_tool, port)
+            prepare_home(home, args.account_tool, port, users)
             log("index server on 127.0.0.1 port %d; starting Quavern as %s" % (port, DEMO_USER))
             program = await asyncio.create_subprocess_exec(
                 args.program, *args.args, env=program_environment(home))

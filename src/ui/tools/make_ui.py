@@ -206,9 +206,12 @@ def wn_base():
              vbox(tree("ls_hotlist", ["Filename", "Filesize", "B/R", "Freq", "Len"], True),
                   label("", "lb_hotlist"), spacing=4)),
         spacing=4, margins=4)
+    transfer_columns = ["Filename", "Filesize", "User", "Status", "Speed", "Prog", "Rate", "Left"]
     transfer = vbox(
         label("Inbound Transfers: 0", "lb_transfer_in"),
-        tree("ls_transfer_in", ["Filename", "Filesize", "User", "Status", "Speed", "Prog", "Rate", "Left"], True),
+        tree("ls_transfer_in", transfer_columns, True),
+        label("Outbound Transfers: 0", "lb_transfer_out"),
+        tree("ls_transfer_out", transfer_columns, True),
         spacing=4, margins=4)
     library = vbox(
         hbox(label("Path:"), line("tx_library_path", 521), button("bt_library_scan", "Scan"), spacer()),

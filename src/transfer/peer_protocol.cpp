@@ -11,13 +11,14 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/text.h"
-#include "net/peer_reply.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
 #include "net/socks.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/peer_reply.h"
+#include "transfer/transfers.h"
+#include "transfer/uploads.h"
 
 namespace quavern {
 
@@ -401,13 +402,19 @@ void step_transfer(App& app, int slot) {
 } // namespace
 
 void run_transfers(App& app, bool redraw) {
+    data_port_step(app);
+    refill_upload_allowance(app);
     auto& slots = app.transfers.slots;
     for (int i = 0; i < int(slots.size()); ++i) {
-        if (!slots[i] || slots[i]->direction != 0) continue;
-        step_transfer(app, i);
+        if (!slots[i]) continue;
+        if (slots[i]->direction == 0)
+            step_transfer(app, i);
+        else
+            step_upload(app, i);
         if (redraw && slots[i]->refresh) update_transfer_row(app, i, false);
     }
     show_transfer_count(app);
+    show_upload_count(app);
 }
 
 } // namespace quavern

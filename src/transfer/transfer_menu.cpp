@@ -4,7 +4,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "net/transfer_user_actions.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 
@@ -12,14 +12,32 @@ namespace {
 
 constexpr int pane_player = 6;
 
+// The record a selection designates, when it is still one of that list's: a slot may have
+// changed hands since (deleting an upload's row must never delete a shared file).
+TransferRecord* selected_in(App& app, int slot, int direction) {
+    if (slot < 0 || slot >= int(app.transfers.slots.size())) return nullptr;
+    TransferRecord* t = app.transfers.slots[slot].get();
+    return t && t->direction == direction ? t : nullptr;
+}
+
 TransferRecord* selected_transfer(App& app) {
-    int i = app.transfers.selected;
-    if (i < 0 || i >= int(app.transfers.slots.size())) return nullptr;
-    return app.transfers.slots[i].get();
+    return selected_in(app, app.transfers.selected, 0);
+}
+
+TransferRecord* selected_upload(App& app) {
+    return selected_in(app, app.transfers.selected_upload, 1);
+}
+
+void cancel_row(App& app, int slot) {
+    TransferRecord* t = app.transfers.slots[slot].get();
+    if (t->state == transfer_done) return;
+    console_printf(app, kind_transfer, "[%d] Transfer canceled !\n", t->number);
+    t->error = error_canceled;
+    close_transfer(app, slot);
 }
 
 void transfer_gesture(App& app, const UiEvent& e) {
-    int row = e.row < 0 ? -1 : e.row;
+    int row = transfer_slot(app, 0, e.row);
     if (e.button == 2 && e.clicks == 1) {
         app.transfers.selected = row;
         app.view->popup_menu("mn_transfer");
@@ -30,7 +48,7 @@ void transfer_gesture(App& app, const UiEvent& e) {
 }
 
 void transfer_menu_open(App& app, const UiEvent&) {
-    bool on = app.nap.state == 4 && app.nap.kind != 1;
+    bool on = online(app.nap);
     TransferRecord* t = selected_transfer(app);
     bool chosen = t != nullptr;
     app.view->set_enabled("mn_transfer_play", chosen && t->received != 0);
@@ -49,6 +67,39 @@ UiHandler with_transfer(void (*action)(App&, const TransferRecord&)) {
     };
 }
 
+UiHandler with_upload(void (*action)(App&, const TransferRecord&)) {
+    return [action](App& app, const UiEvent&) {
+        if (const TransferRecord* t = selected_upload(app)) action(app, *t);
+    };
+}
+
+void upload_menu_open(App& app, const UiEvent&) {
+    const bool on = online(app.nap);
+    const bool chosen = selected_upload(app) != nullptr;
+    app.view->set_enabled("mn_upload_cancel", chosen);
+    app.view->set_enabled("mn_upload_message", on && chosen);
+    app.view->set_enabled("mn_upload_hotlist", chosen);
+    app.view->set_enabled("mn_upload_userinfo", on && chosen);
+}
+
+void register_upload_handlers(App& app) {
+    on(app, "ls_transfer_out", [](App& a, const UiEvent& e) {
+        if (e.kind != UiEvent::Gesture || e.button != 2 || e.clicks != 1) return;
+        a.transfers.selected_upload = transfer_slot(a, 1, e.row);
+        a.view->popup_menu("mn_upload");
+    });
+    on(app, "mn_upload", upload_menu_open);
+    on(app, "mn_upload_cancel", [](App& a, const UiEvent&) {
+        if (selected_upload(a)) cancel_row(a, a.transfers.selected_upload);
+    });
+    on(app, "mn_upload_message",
+       with_upload([](App& a, const TransferRecord& t) { menu_message_user(a, t.user); }));
+    on(app, "mn_upload_hotlist",
+       with_upload([](App& a, const TransferRecord& t) { menu_add_to_hotlist(a, t.user); }));
+    on(app, "mn_upload_userinfo",
+       with_upload([](App& a, const TransferRecord& t) { menu_user_information(a, t.user); }));
+}
+
 } // namespace
 
 void transfer_play(App& app) {
@@ -60,11 +111,7 @@ void transfer_play(App& app) {
 }
 
 void transfer_cancel(App& app) {
-    TransferRecord* t = selected_transfer(app);
-    if (!t || t->state == transfer_done) return;
-    console_printf(app, kind_transfer, "[%d] Transfer canceled !\n", t->number);
-    t->error = error_canceled;
-    close_transfer(app, app.transfers.selected);
+    if (selected_transfer(app)) cancel_row(app, app.transfers.selected);
 }
 
 void transfer_delete(App& app) {
@@ -111,6 +158,7 @@ void register_transfer_handlers(App& app) {
        with_transfer([](App& a, const TransferRecord& t) { menu_user_information(a, t.user); }));
     on(app, "mn_transfer_clears", [](App& a, const UiEvent&) { transfer_clear(a, true); });
     on(app, "mn_transfer_clearu", [](App& a, const UiEvent&) { transfer_clear(a, false); });
+    register_upload_handlers(app);
 }
 
 } // namespace quavern

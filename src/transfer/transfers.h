@@ -1,6 +1,7 @@
 #pragma once
 // Downloads: the transfer list, its file, and the peer protocol run by the pump.
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace quavern {
@@ -22,7 +23,13 @@ void register_transfer_handlers(App& app);
 enum class DownloadSource { search, browse };
 void request_download(App& app, DownloadSource source, int index);
 
-// Row operations; slot i is row i of ls_transfer_in.
+// Row operations. Downloads show in ls_transfer_in, uploads in ls_transfer_out, each list
+// in slot order.
+const char* transfer_list_name(int direction);
+int transfer_row(const App& app, int slot);                // its row in its list, or -1
+int transfer_slot(const App& app, int direction, int row); // the slot a row shows, or -1
+// Takes the first free slot, else the last Done one, and shows the row; -1 when full.
+int add_transfer(App& app, std::unique_ptr<TransferRecord> t);
 std::string transfer_row_text(const TransferRecord& t, std::time_t now);
 void update_transfer_row(App& app, int slot, bool is_new);
 void remove_transfer(App& app, int slot); // frees the record, removes its row, compacts

@@ -7,8 +7,8 @@
 #include "core/app.h"
 #include "core/files.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 
@@ -64,7 +64,8 @@ void save_transfer_list(App& app) {
     if (!app.settings.autoload_transfers) return;
     std::string text;
     for (const auto& t : app.transfers.slots) {
-        if (!t || (t->state == transfer_done && t->error == 0)) continue;
+        // Uploads are the other side's to resume.
+        if (!t || t->direction != 0 || (t->state == transfer_done && t->error == 0)) continue;
         if (complete(t->received, t->expected_size, t->size) || !writable(*t)) continue;
         text += format_transfer_line(*t);
     }

@@ -7,7 +7,7 @@
 #include "core/app.h"
 #include "core/text.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
+#include "transfer/transfers.h"
 
 namespace quavern {
 
@@ -124,20 +124,6 @@ std::string unheld_path(const App& app, const std::string& path) {
     }
 }
 
-// The slot for a new record: the first free one, else the last Done one; -1 when full.
-int choose_slot(App& app, bool& is_new) {
-    auto& slots = app.transfers.slots;
-    is_new = true;
-    if (int(slots.size()) < max_transfers) {
-        slots.emplace_back();
-        return int(slots.size()) - 1;
-    }
-    is_new = false;
-    for (int i = int(slots.size()) - 1; i >= 0; --i)
-        if (slots[i] && slots[i]->state == transfer_done) return i;
-    return -1;
-}
-
 std::string time_left(double seconds) {
     long long s = (long long)seconds;
     char text[64];
@@ -159,13 +145,6 @@ void request_download(App& app, DownloadSource source, int index) {
     if (!choose_local_file(app, w, path, offset)) return;
     if (path_held(app, path)) path = unheld_path(app, path); // renamed onto another row's file
 
-    bool is_new = false;
-    int slot = choose_slot(app, is_new);
-    if (slot < 0) {
-        app.view->message_box("wn_base", "You've reached the maximum number of transfer (" +
-                                             std::to_string(max_transfers) + ") !");
-        return;
-    }
     auto t = std::make_unique<TransferRecord>();
     t->state = transfer_pending;
     t->user = w.user;
@@ -174,11 +153,14 @@ void request_download(App& app, DownloadSource source, int index) {
     t->size = w.size;
     t->expected_size = w.size;
     t->local_path = path;
-    t->number = ++app.transfers.counter;
+    t->number = app.transfers.counter + 1;
     t->offset = t->received = offset;
-    t->serial = app.transfers.next_serial++;
-    app.transfers.slots[slot] = std::move(t);
-    update_transfer_row(app, slot, is_new);
+    if (add_transfer(app, std::move(t)) < 0) {
+        app.view->message_box("wn_base", "You've reached the maximum number of transfer (" +
+                                             std::to_string(max_transfers) + ") !");
+        return;
+    }
+    ++app.transfers.counter;
     if (app.settings.auto_switch) app.view->switch_pane(pane_transfer);
 }
 
@@ -197,7 +179,7 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
         return row;
     };
     std::string both = format_thousands(t.received) + " / " + format_thousands(t.expected_size);
-    if (t.state == transfer_downloading) {
+    if (t.state == transfer_downloading || t.state == transfer_uploading) {
         double progress =
             t.expected_size ? double(t.received) * 100.0 / double(t.expected_size) : 0.0;
         char progress_text[32];
@@ -223,29 +205,75 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
         {name, format_thousands(t.size), t.user, transfer_state_text(t.state), speed, "", "", ""});
 }
 
+const char* transfer_list_name(int direction) {
+    return direction == 0 ? "ls_transfer_in" : "ls_transfer_out";
+}
+
+int transfer_row(const App& app, int slot) {
+    const auto& slots = app.transfers.slots;
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return -1;
+    int row = 0;
+    for (int i = 0; i < slot; ++i)
+        if (slots[i] && slots[i]->direction == slots[slot]->direction) ++row;
+    return row;
+}
+
+int transfer_slot(const App& app, int direction, int row) {
+    const auto& slots = app.transfers.slots;
+    for (int i = 0; row >= 0 && i < int(slots.size()); ++i)
+        if (slots[i] && slots[i]->direction == direction && row-- == 0) return i;
+    return -1;
+}
+
+int add_transfer(App& app, std::unique_ptr<TransferRecord> t) {
+    auto& slots = app.transfers.slots;
+    t->serial = app.transfers.next_serial++;
+    if (int(slots.size()) < max_transfers) {
+        slots.push_back(std::move(t));
+        update_transfer_row(app, int(slots.size()) - 1, true);
+        return int(slots.size()) - 1;
+    }
+    // Full: the last Done record gives its slot (and its row, in its own list).
+    for (int i = int(slots.size()) - 1; i >= 0; --i) {
+        if (!slots[i] || slots[i]->state != transfer_done) continue;
+        const bool same_list = slots[i]->direction == t->direction;
+        if (!same_list)
+            app.view->list_remove(transfer_list_name(slots[i]->direction), transfer_row(app, i));
+        if (slots[i]->file) std::fclose(slots[i]->file);
+        slots[i] = std::move(t);
+        update_transfer_row(app, i, !same_list);
+        return i;
+    }
+    return -1;
+}
+
 void update_transfer_row(App& app, int slot, bool is_new) {
     auto& slots = app.transfers.slots;
     if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
     TransferRecord& t = *slots[slot];
     std::string row = to_display_charset(app, transfer_row_text(t, app.clock->now()));
+    const char* list = transfer_list_name(t.direction);
     if (is_new)
-        app.view->list_insert("ls_transfer_in", slot, row);
+        app.view->list_insert(list, transfer_row(app, slot), row);
     else
-        app.view->list_replace("ls_transfer_in", slot, row);
+        app.view->list_replace(list, transfer_row(app, slot), row);
     t.refresh = false;
 }
 
 void remove_transfer(App& app, int slot) {
     auto& slots = app.transfers.slots;
     if (slot < 0 || slot >= int(slots.size())) return;
-    if (TransferRecord* t = slots[slot].get(); t && t->file) std::fclose(t->file);
+    if (TransferRecord* t = slots[slot].get()) {
+        if (t->file) std::fclose(t->file);
+        app.view->list_remove(transfer_list_name(t->direction), transfer_row(app, slot));
+    }
     slots.erase(slots.begin() + slot);
-    app.view->list_remove("ls_transfer_in", slot);
-    int& selected = app.transfers.selected;
-    if (selected == slot)
-        selected = -1;
-    else if (selected > slot)
-        --selected;
+    for (int* selected : {&app.transfers.selected, &app.transfers.selected_upload}) {
+        if (*selected == slot)
+            *selected = -1;
+        else if (*selected > slot)
+            --*selected;
+    }
 }
 
 void show_transfer_count(App& app) {

@@ -6,8 +6,9 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "net/transfer_names.h"
-#include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/transfers.h"
+#include "transfer/uploads.h"
 
 namespace quavern {
 
@@ -30,11 +31,13 @@ void close_transfer(App& app, int slot) {
     TransferRecord& t = *slots[slot];
     if (t.socket > 0) {
         app.view->disarm_input(t.socket);
+        app.view->disarm_output(t.socket);
         ::close(t.socket);
         t.socket = 0;
     }
     t.resolver.reset();
     t.from_peer.clear();
+    t.to_peer.clear();
     t.state = transfer_done;
     if (t.file) {
         std::fclose(t.file);
@@ -43,14 +46,16 @@ void close_transfer(App& app, int slot) {
     t.refresh = true;
     console_printf(app, kind_transfer, "[%d] Disconnected !\n", t.number);
     if (t.server_notified && online(app.nap)) {
-        send_message(app, 219, "%s", "");
+        send_message(app, t.direction == 0 ? 219 : 221, "%s", "");
         t.server_notified = false;
     }
 }
 
 void retry_transfer(App& app, int slot) {
     auto& slots = app.transfers.slots;
-    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
+    // An upload is the other user's to ask for again.
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot] || slots[slot]->direction != 0)
+        return;
     TransferRecord& t = *slots[slot];
     if (t.state == transfer_pending || t.state == transfer_queued) {
         t.request_time = 0;
@@ -81,6 +86,7 @@ void cancel_open_transfers(App& app) {
         t->error = error_canceled;
         close_transfer(app, i);
     }
+    close_data_port(app);
 }
 
 void transfer_download_ack(App& app, const MessageTokens& tokens) {

@@ -1,4 +1,4 @@
-#include "net/peer_reply.h"
+#include "transfer/peer_reply.h"
 
 #include "core/transfer_state.h"
 

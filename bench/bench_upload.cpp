@@ -1,0 +1,155 @@
+// A 64 MiB upload to a scripted downloader through the real data port and run_transfers,
+// against a plain read/send loop serving the same file over loopback to the same downloader,
+// in alternated pairs. Both are timed by the downloader, from its request to the close.
+// Gating: the upload must reach 0.9 of the plain copy. QUAVERN_BENCH_BYTES and
+// QUAVERN_BENCH_PAIRS change size and pairs.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/text.h"
+#include "support/pairs.h"
+#include "support/scripted_downloader.h"
+#include "support/scripted_peer.h"
+#include "support/upload_rig.h"
+#include "transfer/transfers.h"
+#include "transfer/uploads.h"
+
+using namespace quavern;
+using namespace quavern::test;
+
+namespace {
+
+long long file_size() {
+    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
+    return text ? std::atoll(text) : 1LL << 26;
+}
+
+int pair_count() {
+    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
+    return text ? std::max(5, std::atoi(text)) : 21;
+}
+
+std::string pattern(long long n) {
+    std::string s(std::size_t(n), '\0');
+    for (long long i = 0; i < n; ++i)
+        s[std::size_t(i)] = pattern_byte(i);
+    return s;
+}
+
+bool whole(const ScriptedDownloader& d, long long size) {
+    const std::string digits = std::to_string(size);
+    const std::string head = d.received();
+    const std::string want = "1" + digits + pattern(64).substr(0, 63 - digits.size());
+    return d.received_size() == 1 + digits.size() + std::size_t(size) && head == want;
+}
+
+// The plain copy: one connection served with blocking pread/send of 80000-byte blocks.
+double baseline(const std::string& path, long long size) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return -1;
+    std::thread server([&] {
+        int fd = ::accept(listener, nullptr, nullptr);
+        ::send(fd, "1", 1, MSG_NOSIGNAL);
+        char request[256];
+        ::recv(fd, request, sizeof request, 0);
+        std::string digits = std::to_string(size);
+        ::send(fd, digits.data(), digits.size(), MSG_NOSIGNAL);
+        int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<char> buffer(80000);
+        long long at = 0;
+        while (at < size) {
+            ssize_t n = ::pread(file, buffer.data(), buffer.size(), at);
+            if (n <= 0) break;
+            ssize_t sent = 0;
+            while (sent < n) {
+                ssize_t m = ::send(fd, buffer.data() + sent, std::size_t(n - sent), MSG_NOSIGNAL);
+                if (m <= 0) break;
+                sent += m;
+            }
+            at += n;
+        }
+        ::close(file);
+        ::close(fd);
+    });
+    DownloaderScript s{"GETbench \"f\" 0"};
+    s.count_only = true;
+    double seconds;
+    bool good;
+    {
+        ScriptedDownloader d(ntohs(a.sin_port), s);
+        while (!d.finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seconds = d.seconds();
+        good = whole(d, size);
+    }
+    server.join();
+    ::close(listener);
+    return good ? double(size) / seconds / 1e6 : -1;
+}
+
+// The program's side: the pump loop a window runs, woken by the sockets it watches (the data
+// port, the waiting peers, the upload's socket when it may write) or a 100 ms timer.
+double upload(UploadRig& rig, const std::string& name, long long size) {
+    rig.ask("bench", name);
+    DownloaderScript s{UploadRig::get("bench", name, 0)};
+    s.count_only = true;
+    ScriptedDownloader d(rig.port, s);
+    const int rows = int(rig.app.transfers.slots.size());
+    while (!d.finished()) {
+        run_transfers(rig.app, false);
+        std::vector<pollfd> fds{{rig.app.data_port.listener, POLLIN, 0}};
+        for (const auto& w : rig.app.data_port.waiting)
+            fds.push_back({w.socket, POLLIN, 0});
+        for (const auto& t : rig.app.transfers.slots)
+            if (t && t->state == transfer_uploading) fds.push_back({t->socket, POLLOUT, 0});
+        ::poll(fds.data(), fds.size(), 100);
+    }
+    rig.frames();
+    const bool good = whole(d, size) && int(rig.app.transfers.slots.size()) == rows + 1 &&
+                      rig.app.transfers.slots.back()->error == 0;
+    // Done rows would take every slot over many pairs.
+    remove_transfer(rig.app, int(rig.app.transfers.slots.size()) - 1);
+    return good ? double(size) / d.seconds() / 1e6 : -1;
+}
+
+} // namespace
+
+int main() {
+    const long long size = file_size();
+    const int pairs = pair_count();
+    UploadRig rig;
+    const std::string name = rig.share("bench/big.bin", pattern(size));
+    const std::string path = rig.folder + "bench/big.bin";
+    auto results = bench::alternate_pairs(
+        pairs, [&] { return baseline(path, size); }, [&] { return upload(rig, name, size); });
+    bench::Report report{"upload of " + std::to_string(size) + " bytes",
+                         "MB/s",
+                         "plain loopback copy",
+                         "run_transfers",
+                         0.9,
+                         bench::Goal::at_least};
+    int status = bench::report(report, results, pairs);
+    std::vector<double> ratios;
+    for (const auto& p : results)
+        if (p.complete()) ratios.push_back(p.measured / p.baseline);
+    if (status == 0 && (ratios.empty() || bench::spread_of(ratios).median < 0.9)) status = 1;
+    return status;
+}
