@@ -6,6 +6,7 @@
 #include "media/player.h"
 #include "net/connection.h"
 #include "net/transfers.h"
+#include "transfer/shared_index.h"
 
 namespace quavern {
 
@@ -61,6 +62,7 @@ void pump(App& app) {
     }
     run_step(app, step_transfers, [&] { run_transfers(app, redraw); });
     run_step(app, step_library, [&] { library_scan_step(app); });
+    run_step(app, step_share, [&] { share_step(app); });
 }
 
 } // namespace quavern

@@ -3,6 +3,7 @@
 // by tests. Modules are free functions over it.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/charset.h"
@@ -31,6 +32,7 @@ enum PumpStep : unsigned {
     step_connection = 4,
     step_transfers = 8,
     step_library = 16,
+    step_share = 32,
 };
 
 struct PumpState {
@@ -98,6 +100,8 @@ struct App {
         std::function<std::string(int)> update_error_text; // for those codes
         std::function<void(App&, const std::string&)> add_to_hotlist; // hot list add
         std::function<void(App&)> browse_program_mode; // browse tx_hotlist_user, speed as set
+        // A shared file's MPEG facts from its path, first bytes and size (the media reader).
+        std::function<MpegFacts(const std::string&, std::string_view, long long)> mpeg_facts;
     } hooks;
 };
 

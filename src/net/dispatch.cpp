@@ -19,6 +19,7 @@
 #include "net/search.h"
 #include "net/transfers.h"
 #include "net/wire.h"
+#include "transfer/shared_index.h"
 
 namespace quavern {
 
@@ -82,6 +83,7 @@ void login_ack(App& app) {
     for (auto& e : app.hotlist.entries)
         if (e) send_message(app, 208, "%s", e->name.c_str());
     send_message(app, 214, "%s", "");
+    announce_shares(app);
 }
 
 void new_user_login(App& app) {
@@ -228,7 +230,8 @@ void show_information_line(App& app) {
     const Nap& nap = app.nap;
     std::string user = field(app.settings.user_name);
     std::string text = std::string(nap.state != nap_idle ? "Online" : "Offline") + " (" +
-                       (user.empty() ? "?" : user) + ") Sharing 0 files.";
+                       (user.empty() ? "?" : user) + ") Sharing " +
+                       std::to_string(shared_count(app)) + " files.";
     if (nap.server_users && nap.server_files && nap.server_gigs)
         text += "  Currently " + format_thousands(nap.server_users) + " users sharing " +
                 format_thousands(nap.server_files) + " files (" +
