@@ -45,12 +45,15 @@ void queue_difference(App& app) {
     }
 }
 
+void announce_step(App& app);
+
 void use_index(App& app, std::vector<SharedFile> files,
                std::unordered_map<std::string, std::size_t> by_name) {
     app.share.files = std::move(files);
     app.share.by_name = std::move(by_name);
     if (online(app.nap)) queue_difference(app);
     show_information_line(app);
+    announce_step(app);
 }
 
 void finish(App& app) {
