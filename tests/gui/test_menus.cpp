@@ -58,7 +58,8 @@ TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
     }
     // Idle, no account yet, a message window right-clicked.
     EXPECT_EQ(seen["mn_file"], QStringList({"mn_file_preferences", "mn_file_exit"}));
-    EXPECT_EQ(seen["mn_actions"], QStringList({"mn_actions_hotlist"}));
+    // Sharing is on by default, so its rescan is usable offline too.
+    EXPECT_EQ(seen["mn_actions"], QStringList({"mn_actions_hotlist", "mn_actions_rescan"}));
     EXPECT_EQ(seen["mn_help"].size(), 5);
     EXPECT_EQ(seen["mn_view"].size(), 7);
     EXPECT_EQ(seen["mn_msg"], QStringList({"mn_msg_hotlist"}));
