@@ -71,28 +71,35 @@ bool read_head(ShareScan& s, int fd) {
 void add_file(ShareScan& s, int dir, const char* name, std::string path,
               const std::string& relative) {
     if (!can_be_named(relative) || path.size() > longest_local) return;
-    std::string shown = shared_name(relative);
-    if (s.by_name.count(shown)) return; // "a\b" and "a/b" look alike: the first one stays
     struct stat st;
     if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+    // "a\b" and "a/b" look alike: the first one stays.
+    auto [named, fresh] = s.by_name.try_emplace(shared_name(relative), s.files.size());
+    if (!fresh) return;
     SharedFile f;
     auto known = s.known_by_path.find(path);
     if (known != s.known_by_path.end() && s.known[known->second].size == st.st_size &&
         s.known[known->second].mtime_ns == nanoseconds(st.st_mtim)) {
-        const SharedFile& k = s.known[known->second];
-        f.md5 = k.md5;
+        SharedFile& k = s.known[known->second];
         f.bitrate = k.bitrate, f.frequency = k.frequency, f.seconds = k.seconds;
-        if (!s.known_used[known->second]) {
+        // A second link to the same file finds the checksum taken by the first.
+        if (s.known_used[known->second]) {
+            f.md5 = s.files[s.known_first[known->second]].md5;
+        } else {
+            f.md5 = std::move(k.md5);
             s.known_used[known->second] = true;
+            s.known_first[known->second] = s.files.size();
             ++s.known_hits;
         }
     } else {
         // Never through a link, never waiting on a FIFO put there meanwhile.
         int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
-        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_head(s, fd);
-        close(fd);
-        if (!ok) return;
+        bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_head(s, fd);
+        if (fd >= 0) close(fd);
+        if (!ok) {
+            s.by_name.erase(named);
+            return;
+        }
         ++s.reads;
         f.md5 = md5_hex(s.head);
         if (s.facts) {
@@ -100,12 +107,11 @@ void add_file(ShareScan& s, int dir, const char* name, std::string path,
             f.bitrate = m.bitrate, f.frequency = m.frequency, f.seconds = m.seconds;
         }
     }
-    f.name = std::move(shown);
+    f.name = named->first;
     f.path = std::move(path);
     f.size = st.st_size;
     f.mtime = st.st_mtim.tv_sec;
     f.mtime_ns = nanoseconds(st.st_mtim);
-    s.by_name.emplace(f.name, s.files.size());
     s.files.push_back(std::move(f));
 }
 
@@ -168,6 +174,9 @@ std::unique_ptr<ShareScan> open_share_scan(const std::string& folder, std::vecto
     s->facts = std::move(facts);
     s->known = std::move(known);
     s->known_used.assign(s->known.size(), false);
+    s->known_first.assign(s->known.size(), 0);
+    s->files.reserve(s->known.size());
+    s->by_name.reserve(s->known.size());
     s->known_by_path.reserve(s->known.size());
     for (std::size_t i = 0; i < s->known.size(); ++i)
         s->known_by_path.emplace(s->known[i].path, i);

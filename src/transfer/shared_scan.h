@@ -35,6 +35,7 @@ struct ShareScan {
     std::vector<SharedFile> known;
     std::unordered_map<std::string_view, std::size_t> known_by_path; // views into known
     std::vector<bool> known_used;
+    std::vector<std::size_t> known_first; // where a used one went in files
     std::size_t known_hits = 0, reads = 0;
 
     // The new index as it grows.

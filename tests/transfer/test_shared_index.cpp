@@ -139,8 +139,9 @@ TEST_F(SharedIndex, EachPumpStepTakesABoundedPieceAndShowsProgress) {
 TEST_F(SharedIndex, RestartOverAnUnchangedFolderReadsNothingAgain) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         write_bytes(folder + "/" + name, name);
+    fs::create_symlink(folder + "/a.txt", folder + "/link.txt"); // one cache entry, two names
     index();
-    ASSERT_EQ(read_paths.size(), 3u);
+    ASSERT_EQ(read_paths.size(), 4u);
     struct stat st;
     ASSERT_EQ(stat(cache.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -155,8 +156,8 @@ TEST_F(SharedIndex, RestartOverAnUnchangedFolderReadsNothingAgain) {
     const Case cases[] = {
         {"unchanged", [] {}, 0},
         {"one file rewritten", [&] { write_bytes(folder + "/b.txt", "B!"); }, 1},
-        {"cache cut", [&] { fs::resize_file(cache, fs::file_size(cache) - 1); }, 3},
-        {"foreign cache", [&] { write_bytes(cache, "not a cache at all"); }, 3},
+        {"cache cut", [&] { fs::resize_file(cache, fs::file_size(cache) - 1); }, 4},
+        {"foreign cache", [&] { write_bytes(cache, "not a cache at all"); }, 4},
     };
     for (const Case& c : cases) {
         c.change();
@@ -170,7 +171,10 @@ TEST_F(SharedIndex, RestartOverAnUnchangedFolderReadsNothingAgain) {
         while (restarted.share.indexing())
             share_step(restarted);
         EXPECT_EQ(read_paths.size(), c.reads) << c.what;
-        ASSERT_EQ(restarted.share.files.size(), 3u) << c.what;
+        ASSERT_EQ(restarted.share.files.size(), 4u) << c.what;
+        EXPECT_EQ(find_shared(restarted.share, "C:\\Shared\\link.txt")->md5,
+                  find_shared(restarted.share, "C:\\Shared\\a.txt")->md5)
+            << c.what;
         EXPECT_EQ(find_shared(restarted.share, "C:\\Shared\\b.txt")->md5,
                   c.reads == 0 ? std::string("ce506ace22f28ac2bc4f933d4cf989fd")  // MD5("b.txt")
                                : std::string("45fcc2279dae84253f68a8ef6706808e")) // MD5("B!")
