@@ -13,6 +13,7 @@
 #include "net/connection.h"
 #include "net/transfer_user_actions.h"
 #include "net/wire.h"
+#include "transfer/shared_index.h"
 
 namespace quavern {
 
@@ -77,6 +78,7 @@ void actions_menu(App& app) {
     app.view->set_enabled("mn_actions_message", on_line);
     app.view->set_enabled("mn_actions_browse", on_line && !app.nap.browsing);
     app.view->set_enabled("mn_actions_userinfo", on_line);
+    app.view->set_enabled("mn_actions_rescan", app.settings.share_enabled != 0);
 }
 
 void connect_item(App& app) {
@@ -146,6 +148,7 @@ void register_main_menus(App& app) {
     on(app, "mn_actions_userinfo", [](App& a, const UiEvent&) { userinfo_item(a); });
     on(app, "mn_actions_hotlist", [](App& a, const UiEvent&) { hotlist_item(a); });
     on(app, "mn_actions_browse", [](App& a, const UiEvent&) { browse_item(a); });
+    on(app, "mn_actions_rescan", [](App& a, const UiEvent&) { start_share_index(a); });
 
     on(app, "mn_help_homepage",
        [](App&, const UiEvent&) { open_with_desktop(home_page_address()); });

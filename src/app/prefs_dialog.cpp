@@ -7,6 +7,7 @@
 #include "core/extra_settings.h"
 #include "core/text.h"
 #include "net/wire.h"
+#include "transfer/share_settings.h"
 
 namespace quavern {
 
@@ -64,13 +65,16 @@ const FlagWidget flag_widgets[] = {
     {"tb_prefs_aspl", &F::autoload_playlist},
     {"tb_prefs_aswitch", &F::auto_switch},
     {"tb_prefs_pmwindows", &F::parentless_msg_windows},
+    {"tb_prefs_share", &F::share_enabled},
 };
 
 // Lists give their item's place (-1 for none); counted from `first` in the fields.
 const NumberWidget number_widgets[] = {
-    {"cb_prefs_conn", &F::link_speed, 1},   {"cb_prefs_stype", &F::server_type, 1},
-    {"ni_prefs_sport", &F::server_port, 0}, {"cb_prefs_pver", &F::proxy_version, 1},
-    {"ni_prefs_pport", &F::proxy_port, 0},
+    {"cb_prefs_conn", &F::link_speed, 1},      {"cb_prefs_stype", &F::server_type, 1},
+    {"ni_prefs_sport", &F::server_port, 0},    {"cb_prefs_pver", &F::proxy_version, 1},
+    {"ni_prefs_pport", &F::proxy_port, 0},     {"ni_prefs_dport", &F::data_port, 0},
+    {"ni_prefs_uslots", &F::upload_slots, 0},  {"ni_prefs_uuser", &F::uploads_per_user, 0},
+    {"ni_prefs_urate", &F::upload_rate_kb, 0},
 };
 
 void fill(App& app) {
@@ -105,6 +109,7 @@ void save(App& app) {
     if (!channels_valid)
         return message_box(app, "dl_prefs", "Channels: at most %zu names of %zu characters !",
                            max_join_channels, max_channel_name);
+    const Settings before = s;
     PrefsSaveResult r = copy_preferences(s, read_fields(app));
     if (r.in_front_changed) app.view->set_in_front(s.keep_in_front != 0);
     // A note goes over the dialog while a refusal keeps it open: the main window takes no
@@ -130,6 +135,7 @@ void save(App& app) {
     if (s.new_user && app.nap.state == nap_connected)
         send_message(app, 7, "%s", field_text(s.user_name).c_str());
     open_preferences(app, 0);
+    on_share_settings_changed(app, before);
 }
 
 } // namespace

@@ -79,6 +79,12 @@ std::uint32_t port_or(int typed, std::uint32_t old) {
     return typed >= 1 && typed <= 65535 ? std::uint32_t(typed) : old;
 }
 
+std::uint32_t in_range_or(int typed, std::uint32_t low, std::uint32_t high, std::uint32_t old) {
+    return typed >= 0 && std::uint32_t(typed) >= low && std::uint32_t(typed) <= high
+               ? std::uint32_t(typed)
+               : old;
+}
+
 } // namespace
 
 PrefsFields prefs_fields_of(const Settings& s) {
@@ -105,6 +111,11 @@ PrefsFields prefs_fields_of(const Settings& s) {
     f.outgoing_path = field_text(s.outgoing_path);
     f.library_path = field_text(s.library_path);
     f.player_path = field_text(s.player_path);
+    f.share_enabled = s.share_enabled != 0;
+    f.data_port = int(s.data_port);
+    f.upload_slots = int(s.upload_slots);
+    f.uploads_per_user = int(s.uploads_per_user);
+    f.upload_rate_kb = int(s.upload_rate_kb);
     return f;
 }
 
@@ -158,6 +169,17 @@ PrefsSaveResult copy_preferences(Settings& s, const PrefsFields& f) {
             return refuse("Your player can not be found !");
         set_field(s.player_path, f.player_path);
     }
+
+    // Sharing: numbers out of their ranges keep the old value, as the ports do.
+    s.share_enabled = f.share_enabled;
+    s.data_port = in_range_or(f.data_port, 0, 65535, s.data_port);
+    std::uint32_t slots = in_range_or(f.upload_slots, 1, largest_upload_slots, s.upload_slots);
+    std::uint32_t per_user =
+        in_range_or(f.uploads_per_user, 1, largest_upload_slots, s.uploads_per_user);
+    if (per_user > slots) return refuse("Uploads per user can not be more than upload slots !");
+    s.upload_slots = slots;
+    s.uploads_per_user = per_user;
+    s.upload_rate_kb = in_range_or(f.upload_rate_kb, 0, largest_upload_rate_kb, s.upload_rate_kb);
     return r;
 }
 

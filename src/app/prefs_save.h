@@ -29,6 +29,8 @@ struct PrefsFields {
     bool external_player = false, autoload_transfers = false, autoload_playlist = false,
          auto_switch = false, parentless_msg_windows = false;
     std::string incoming_path, outgoing_path, library_path, player_path;
+    bool share_enabled = false;
+    int data_port = 0, upload_slots = 0, uploads_per_user = 0, upload_rate_kb = 0;
 };
 
 // The fields as the dialog shows the settings: stored passwords as the placeholder.

@@ -5,6 +5,7 @@
 #include "media/library.h"
 #include "media/player.h"
 #include "net/connection.h"
+#include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
@@ -53,6 +54,7 @@ void pump(App& app) {
     }
     run_step(app, step_transfers, [&] { run_transfers(app, redraw); });
     run_step(app, step_library, [&] { library_scan_step(app); });
+    run_step(app, step_share, [&] { share_step(app); });
 }
 
 } // namespace quavern

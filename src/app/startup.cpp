@@ -18,6 +18,7 @@
 #include "core/console.h"
 #include "core/text.h"
 #include "media/library.h"
+#include "media/mpeg_facts.h"
 #include "media/player.h"
 #include "media/playlist.h"
 #include "media/sound.h"
@@ -30,6 +31,7 @@
 #include "net/search.h"
 #include "net/server_list.h"
 #include "net/update_check.h"
+#include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
@@ -165,6 +167,7 @@ static void setup_before_show(App& app) {
     start_server_list(app);
     load_hotlist(app);
     load_ignore_list(app);
+    start_share_index(app);
     if (s.autoload_transfers) load_transfer_list(app);
     if (s.autoload_playlist && app.startup_file.empty())
         load_playlist_file(app, default_playlist(app));
@@ -205,6 +208,7 @@ void main_window_closed(App& app) {
     Settings& s = app.settings;
     app.closing = true;
     library_stop_scan(app); // its open folders go now, not when the walk would have ended
+    stop_share_index(app);
     cancel_open_transfers(app);
     disconnect(app);
     // The window wrote its current place here; without a window (w 0) the saved one stays.
@@ -238,6 +242,7 @@ void register_handlers(App& app) {
     app.hooks.play_sound = [](App& a, int n) { play_sound_event(a, n); };
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };
     app.hooks.run_command = [](App& a, const std::string& line) { run_command(a, line); };
+    app.hooks.mpeg_facts = mpeg_facts;
     register_console_handlers(app);
     register_main_menus(app);
     register_preferences(app);

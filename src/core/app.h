@@ -3,6 +3,7 @@
 // by tests. Modules are free functions over it.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "chat/chat_state.h"
@@ -35,6 +36,7 @@ enum PumpStep : unsigned {
     step_connection = 4,
     step_transfers = 8,
     step_library = 16,
+    step_share = 32,
 };
 
 struct PumpState {
@@ -113,6 +115,8 @@ struct App {
         std::function<void(App&)> logged_in;      // after the login's own work (message 3)
         std::function<void(App&)> disconnected;   // the server connection closed
         std::function<void(App&)> frames_handled; // after the frames at hand were dispatched
+        // A shared file's MPEG facts from its path, first bytes and size (the media reader).
+        std::function<MpegFacts(const std::string&, std::string_view, long long)> mpeg_facts;
     } hooks;
 };
 

@@ -19,6 +19,7 @@
 #include "net/ignore_list.h"
 #include "net/search.h"
 #include "net/wire.h"
+#include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -85,6 +86,7 @@ void login_ack(App& app) {
         if (e) send_message(app, 208, "%s", e->name.c_str());
     send_ignore_list(app);
     send_message(app, 214, "%s", "");
+    announce_shares(app);
     if (app.hooks.logged_in) app.hooks.logged_in(app);
 }
 
@@ -246,7 +248,8 @@ void show_information_line(App& app) {
     const Nap& nap = app.nap;
     std::string user = field(app.settings.user_name);
     std::string text = std::string(nap.state != nap_idle ? "Online" : "Offline") + " (" +
-                       (user.empty() ? "?" : user) + ") Sharing 0 files.";
+                       (user.empty() ? "?" : user) + ") Sharing " +
+                       std::to_string(shared_count(app)) + " files.";
     if (nap.server_users && nap.server_files && nap.server_gigs)
         text += "  Currently " + format_thousands(nap.server_users) + " users sharing " +
                 format_thousands(nap.server_files) + " files (" +

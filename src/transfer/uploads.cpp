@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "net/sockets.h"
 #include "net/wire.h"
+#include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
@@ -270,18 +271,8 @@ void show_upload_count(App& app) {
 }
 
 void drop_shared_file(App& app, const std::string& name) {
-    ShareState& share = app.share;
-    auto it = share.by_name.find(name);
-    if (it == share.by_name.end()) return;
-    const std::size_t index = it->second, last = share.files.size() - 1;
-    share.by_name.erase(it);
-    if (index != last) {
-        share.files[index] = std::move(share.files[last]);
-        share.by_name[share.files[index].name] = index;
-    }
-    share.files.pop_back();
     std::erase_if(app.data_port.grants, [&](const UploadGrant& g) { return g.name == name; });
-    if (online(app.nap)) send_message(app, 102, "%s", name.c_str());
+    unshare_file(app, name);
 }
 
 } // namespace quavern

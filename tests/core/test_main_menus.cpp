@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "net/wire.h"
 #include "support/fixture.h"
+#include "transfer/shared_index.h"
 
 using namespace quavern;
 using namespace quavern::test;
@@ -279,4 +280,19 @@ TEST_F(Menus, NewVersionReportsTheCheck) {
 TEST_F(Menus, PreferencesOpensTheDialog) {
     choose("mn_file_preferences");
     EXPECT_EQ(view.shown_windows, std::vector<std::string>{"dl_prefs"});
+}
+
+TEST_F(Menus, RescanSharedFilesIndexesTheFolderAgainWhileSharingIsOn) {
+    std::string folder = (home.path / ".ph" / "quavern" / "out").string();
+    set_field(app.settings.outgoing_path, folder + "/");
+    write_bytes(folder + "/song.txt", "la");
+    open("mn_actions");
+    EXPECT_FALSE(view.enabled["mn_actions_rescan"]); // sharing off: nothing to rescan
+    app.settings.share_enabled = 1;
+    open("mn_actions");
+    EXPECT_TRUE(view.enabled["mn_actions_rescan"]);
+    choose("mn_actions_rescan");
+    for (int i = 0; i < 100 && app.share.indexing(); ++i)
+        share_step(app);
+    EXPECT_NE(find_shared(app.share, "C:\\Shared\\song.txt"), nullptr);
 }

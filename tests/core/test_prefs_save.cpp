@@ -80,3 +80,31 @@ TEST(PrefsSave, PortsOutsideTheirRangeKeepTheStoredOnes) {
     copy_preferences(s, f);
     EXPECT_EQ(s.server_port, 65535u);
 }
+
+TEST(PrefsSave, SharingNumbersOutOfRangeKeepTheOldOnesAndPerUserFitsTheSlots) {
+    TempDir home;
+    struct Case {
+        int port, slots, per_user, rate;
+        std::uint32_t want_port, want_slots, want_per_user, want_rate;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {0, 2, 2, 50, 0, 2, 2, 50, ""}, // port 0: no connections from others
+        {65536, 101, 0, -1, 6699, 4, 1, 0, ""},
+        {7000, 2, 3, 0, 7000, 4, 1, 0, "Uploads per user can not be more than upload slots !"},
+    };
+    for (const Case& c : cases) {
+        Settings s{};
+        make_default_settings(s, home.str(), 0);
+        PrefsFields f = valid(home);
+        f.share_enabled = false;
+        f.data_port = c.port, f.upload_slots = c.slots, f.uploads_per_user = c.per_user;
+        f.upload_rate_kb = c.rate;
+        EXPECT_EQ(copy_preferences(s, f).refusal, c.refusal) << c.port;
+        EXPECT_EQ(s.share_enabled, 0u);
+        EXPECT_EQ(s.data_port, c.want_port);
+        EXPECT_EQ(s.upload_slots, c.want_slots);
+        EXPECT_EQ(s.uploads_per_user, c.want_per_user);
+        EXPECT_EQ(s.upload_rate_kb, c.want_rate);
+    }
+}

@@ -66,7 +66,7 @@ TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
         {"mn_view",
          {"mn_view_status", "mn_view_server", "mn_view_search", "mn_view_hotlist",
           "mn_view_transfer", "mn_view_library", "mn_view_player", "mn_view_channels"}},
-        {"mn_actions", {"mn_actions_hotlist"}},
+        {"mn_actions", {"mn_actions_hotlist", "mn_actions_rescan"}}, // sharing is on by default
         {"mn_help",
          {"mn_help_homepage", "mn_help_newversion", "mn_help_about", "mn_help_radio",
           "mn_help_tagger"}},

@@ -315,8 +315,56 @@ TEST_F(PrefsTest, EveryPaneScreenshot) {
     QStringList titles;
     for (int pane = 0; pane < tabs->count(); ++pane)
         titles << tabs->tabText(pane);
-    EXPECT_EQ(titles,
-              QStringList({"User", "Server", "Proxy", "Sounds", "Options", "More", "Paths"}));
+    EXPECT_EQ(titles, QStringList({"User", "Server", "Proxy", "Sounds", "Options", "More", "Paths",
+                                   "Sharing"}));
+}
+
+TEST_F(PrefsTest, SharingPaneWorksFromTheKeyboardAndSavingIndexesAgain) {
+    set_field(app.settings.user_name, "alice");
+    store_password(app.settings.password, "secret");
+    std::string folder = field_text(app.settings.outgoing_path);
+    open();
+    auto* tabs = field<QTabWidget>("pg_prefs");
+    tabs->setCurrentWidget(field<QWidget>("pn_prefs_sharing"));
+    QApplication::setActiveWindow(dialog());
+    field<QCheckBox>("tb_prefs_share")->setFocus();
+    EXPECT_TRUE(field<QCheckBox>("tb_prefs_share")->isChecked());
+    EXPECT_EQ(field<QSpinBox>("ni_prefs_dport")->value(), 6699);
+    EXPECT_EQ(field<QSpinBox>("ni_prefs_uslots")->value(), 4);
+    EXPECT_EQ(field<QSpinBox>("ni_prefs_uuser")->value(), 1);
+    EXPECT_EQ(field<QSpinBox>("ni_prefs_urate")->text(), "No limit");
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"ni_prefs_dport", "ni_prefs_uslots", "ni_prefs_uuser",
+                                        "ni_prefs_urate", "bt_prefs_cancel"}));
+    auto retype = [](QSpinBox* box, const char* text) {
+        box->setFocus();
+        box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    retype(field<QSpinBox>("ni_prefs_dport"), "7000");
+    retype(field<QSpinBox>("ni_prefs_uslots"), "2");
+    retype(field<QSpinBox>("ni_prefs_uuser"), "3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), (std::vector<Box>{
+                           {"dl_prefs", "Uploads per user can not be more than upload slots !"}}));
+
+    write_bytes(folder + "song.txt", "la la");
+    retype(field<QSpinBox>("ni_prefs_uuser"), "2");
+    retype(field<QSpinBox>("ni_prefs_urate"), "64");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(app.settings.data_port, 7000u);
+    EXPECT_EQ(app.settings.upload_slots, 2u);
+    EXPECT_EQ(app.settings.uploads_per_user, 2u);
+    EXPECT_EQ(app.settings.upload_rate_kb, 64u);
+    // Saving indexed the folder again: the file put there meanwhile is shared.
+    EXPECT_NE(find_shared(app.share, "C:\\Shared\\song.txt"), nullptr);
 }
 
 TEST_F(PrefsTest, ChannelsToJoinAreKeptInTheirOwnFile) {

@@ -158,7 +158,8 @@ MENUS = [
                           ("mn_view_transfer", "&Transfer"), ("mn_view_library", "&Library"),
                           ("mn_view_player", "&Player"), ("mn_view_channels", "&Channels")]),
     ("mn_actions", "&Actions", [("mn_actions_message", "&Message"), ("mn_actions_hotlist", "Add to &Hot List"),
-                                ("mn_actions_browse", "&Browse Files"), ("mn_actions_userinfo", "&User Information")]),
+                                ("mn_actions_browse", "&Browse Files"), ("mn_actions_userinfo", "&User Information"),
+                                None, ("mn_actions_rescan", "&Rescan Shared Files")]),
     ("mn_help", "&Help", [("mn_help_homepage", "&Home Page"), ("mn_help_newversion", "&New Version"),
                           ("mn_help_about", "&About"), None, ("mn_help_radio", "Quavern &Radio"),
                           ("mn_help_tagger", "Quavern &Tagger")]),
@@ -348,6 +349,16 @@ def dl_prefs():
         order.append(name)
         return spin(name, 1, 65535, 8888)
 
+    def number(name, lo, hi, none_text=None, tip=None):
+        order.append(name)
+        parts = [prop("minimum", f"<number>{lo}</number>"), prop("maximum", f"<number>{hi}</number>"),
+                 prop("value", f"<number>{lo}</number>"), minwidth(90)]
+        if none_text:
+            parts.append(prop("specialValueText", string(none_text)))
+        if tip:
+            parts.append(prop("toolTip", string(tip)))
+        return widget("QSpinBox", name, *parts)
+
     def form(rows):
         cells = "".join(f'<item row="{r}" column="0">{label(t)}</item><item row="{r}" column="1">{w}</item>'
                         for r, (t, w) in enumerate(rows))
@@ -390,16 +401,22 @@ def dl_prefs():
                      ("tb_prefs_pmwindows", "Parentless messages windows")]])
     paths = form([("Incoming:", text("tx_prefs_ipath", 1022)), ("Outgoing:", text("tx_prefs_opath", 1022)),
                   ("Library:", text("tx_prefs_lpath", 1022)), ("Player:", text("tx_prefs_ppath", 1023))])
+    sharing = form([("Share files:", toggle("tb_prefs_share")),
+                    ("Data port:", number("ni_prefs_dport", 0, 65535,
+                                          tip="0: other users cannot connect to you")),
+                    ("Upload slots:", number("ni_prefs_uslots", 1, 100)),
+                    ("Uploads per user:", number("ni_prefs_uuser", 1, 100)),
+                    ("Rate limit (KB/s):", number("ni_prefs_urate", 0, 1000000, "No limit"))])
     tabs = widget("QTabWidget", "pg_prefs", prop("currentIndex", "<number>0</number>"),
                   pane("pn_prefs_user", "User", user), pane("pn_prefs_server", "Server", server),
                   pane("pn_prefs_proxy", "Proxy", proxy), pane("pn_prefs_sounds", "Sounds", sounds),
                   pane("pn_prefs_options", "Options", options), pane("pn_prefs_more", "More", more),
-                  pane("pn_prefs_paths", "Paths", paths))
+                  pane("pn_prefs_paths", "Paths", paths), pane("pn_prefs_sharing", "Sharing", sharing))
     save = widget("QPushButton", "bt_prefs_save", prop("text", string("&Save")), prop("default", "<bool>true</bool>"))
     buttons = hbox(button("bt_prefs_cancel", "&Cancel"), spacer(), button("bt_prefs_reset", "&Reset"), spacer(),
                    save)
     body = vbox(tabs, buttons, spacing=4, margins=4)
-    return document("QDialog", "dl_prefs", "Preferences", 470, 300, body, resources=False,
+    return document("QDialog", "dl_prefs", "Preferences", 540, 300, body, resources=False,
                     tabstops=order + ["bt_prefs_cancel", "bt_prefs_reset", "bt_prefs_save"])
 
 

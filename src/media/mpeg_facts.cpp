@@ -1,0 +1,64 @@
+#include "media/mpeg_facts.h"
+
+#include <fnmatch.h>
+
+#include <cstdio>
+
+#include "media/mpg_reader.h"
+#include "media/regular_file.h"
+
+namespace quavern {
+
+namespace {
+
+bool is_mpeg_name(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    return fnmatch("*.mp[ap123]", name, 0) == 0 || fnmatch("*.MP[AP123]", name, 0) == 0;
+}
+
+// Where the audio may start: after a leading ID3v2 tag, as read_first_frame steps over it.
+long long audio_start(std::string_view head) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (head.size() < 10 || head.substr(0, 3) != "ID3" || b(3) == 0xFF || b(4) == 0xFF ||
+        (b(6) | b(7) | b(8) | b(9)) >= 0x80)
+        return 0;
+    long long size = (long long)b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9);
+    return 10 + size + ((b(5) & 0x10) ? 10 : 0);
+}
+
+MpegFacts facts_of(std::FILE* in, long long size) {
+    MpgInfo info;
+    info.file_size = size;
+    MpegFacts f;
+    if (read_first_frame(info, in) == 2) return f;
+    f.bitrate = shown_bitrate(info);
+    f.frequency = info.frequency;
+    f.seconds = int(info.length_ms / 1000);
+    return f;
+}
+
+} // namespace
+
+MpegFacts mpeg_facts(const std::string& path, std::string_view head, long long size) {
+    if (!is_mpeg_name(path) || head.empty()) return {};
+    // The first frame nearly always lies in the bytes already read; a large tag (pictures)
+    // or a cut head sends the reader to the file itself.
+    constexpr long long largest_frame = 4096;
+    bool whole = (long long)head.size() >= size;
+    if (whole || audio_start(head) + largest_frame <= (long long)head.size()) {
+        std::FILE* in = fmemopen(const_cast<char*>(head.data()), head.size(), "r");
+        if (in) {
+            MpegFacts f = facts_of(in, size);
+            std::fclose(in);
+            if (f.frequency || whole) return f;
+        }
+    }
+    std::FILE* in = open_regular(path);
+    if (!in) return {};
+    MpegFacts f = facts_of(in, size);
+    std::fclose(in);
+    return f;
+}
+
+} // namespace quavern
