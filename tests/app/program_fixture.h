@@ -35,6 +35,7 @@ inline void write_account(const std::string& home, int port, const std::string& 
     s.server_type = 2;
     s.autoconnect = 1;
     s.update_check = 0;
+    s.data_port = 0; // tests run side by side: none of them may hold a fixed port
     ASSERT_EQ(save_settings(s, home), 0);
 }
 

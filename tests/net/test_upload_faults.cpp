@@ -9,6 +9,7 @@
 
 #include "support/scripted_peer.h"
 #include "support/upload_rig.h"
+#include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -65,6 +66,7 @@ TEST_F(UploadFaults, NamesOutsideTheIndexAndRequestsNotAcceptedAreRefused) {
 
 TEST_F(UploadFaults, AFileChangedOrGoneSinceIndexingLeavesTheIndex) {
     std::string changed = share("changed.mp3", "before"), gone = share("gone.mp3", "here");
+    announce_shares(app); // the server knows both: a 102 takes each back
     write_bytes(folder + "changed.mp3", "after, longer");
     std::filesystem::remove(folder + "gone.mp3");
     frames();

@@ -50,8 +50,7 @@ def prepare_home(home, account_tool, port, users):
     # The newcomer is in the demo's channel from the start (Preferences: Channels).
     ini_path = os.path.join(home, ".ph", "quavern", "quavern.ini")
     with open(os.open(ini_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as ini:
-        ini.write("channels=#demo
-")
+        ini.write("channels=#demo\n")
     # The user's own sound set-up still applies under the throw-away HOME.
     own = os.path.expanduser("~/.asoundrc")
     if os.path.isfile(own):
