@@ -90,8 +90,7 @@ class QtView final : public QObject, public View {
     void destroy_window(std::string_view window) override;
     void set_in_front(bool on) override;
     void popup_menu(std::string_view menu) override;
-    std::string select_file(const std::string& title, const std::string& directory,
-                            const std::string& pattern, bool for_saving) override;
+    std::string select_file(const FileRequest& request) override;
     void set_clipboard(const std::string& text) override;
     void process_events() override;
     void wait_for_events(int max_ms) override;

@@ -74,8 +74,7 @@ class RecordingView : public View {
     void destroy_window(std::string_view w) override { destroyed_windows.emplace_back(w); }
     void set_in_front(bool on) override { in_front = on; }
     void popup_menu(std::string_view m) override { popups.emplace_back(m); }
-    std::string select_file(const std::string&, const std::string&, const std::string&,
-                            bool) override;
+    std::string select_file(const FileRequest& r) override;
     void set_clipboard(const std::string& t) override { clipboard = t; }
     void process_events() override { ++events_processed; }
     void arm_input(int fd) override { armed[fd] = true; }
@@ -106,6 +105,7 @@ class RecordingView : public View {
     std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;
     bool in_front = false;
     std::deque<std::string> file_answers;
+    std::vector<FileRequest> file_requests;
     std::string clipboard;
     int events_processed = 0;
     std::map<int, bool> armed;
