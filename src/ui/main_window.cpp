@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "page_keys.h"
 #include "ui_wn_base.h"
 
 namespace quavern::ui {
@@ -16,6 +17,7 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::wn_base>()) {
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
     setPalette(grey);
+    add_page_keys(ui_->pg_base);
 }
 
 MainWindow::~MainWindow() = default;

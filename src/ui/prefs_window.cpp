@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "page_keys.h"
 #include "ui_dl_prefs.h"
 
 namespace quavern::ui {
@@ -25,6 +26,7 @@ class PrefsWindow : public QDialog {
             });
         }
         ui.pg_prefs->setCurrentIndex(0);
+        add_page_keys(ui.pg_prefs);
         ui.tx_prefs_user->setFocus();
     }
 

@@ -65,6 +65,42 @@ TEST_F(PrefsTest, KeyboardOpensOnUserTabsInOrderAndReturnSaves) {
     EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You must specify a user name !"}}));
 }
 
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp go round every page, each press from
+// the field the last page change left focused (a combo box, a toggle, a text field, a button).
+TEST_F(PrefsTest, CtrlTabAndCtrlPageKeysTurnPagesFromAnyField) {
+    open();
+    QApplication::setActiveWindow(dialog());
+    auto* pages = field<QTabWidget>("pg_prefs");
+    const int n = pages->count();
+    struct Keys {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    for (Keys k : {Keys{Qt::Key_Tab, ctrl, 1}, Keys{Qt::Key_Backtab, ctrl | Qt::ShiftModifier, -1},
+                   Keys{Qt::Key_Tab, ctrl | Qt::ShiftModifier, -1}, Keys{Qt::Key_PageDown, ctrl, 1},
+                   Keys{Qt::Key_PageUp, ctrl, -1}}) {
+        for (const char* start : {"tx_prefs_user", "cb_prefs_conn", "bt_prefs_reset"}) {
+            pages->setCurrentIndex(0);
+            field<QWidget>(start)->setFocus();
+            std::vector<int> seen, wanted;
+            std::vector<std::string> from;
+            for (int i = 1; i <= n + 1; ++i) {
+                from.push_back(QApplication::focusWidget()->objectName().toStdString());
+                QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+                seen.push_back(pages->currentIndex());
+                wanted.push_back(((k.step * i) % n + n) % n);
+            }
+            EXPECT_EQ(seen, wanted) << k.key << " from " << start;
+            // The round passed through fields of several kinds, "Type:" among them.
+            if (k.step == 1 && std::string(start) == "tx_prefs_user") {
+                EXPECT_EQ(from[1], "cb_prefs_stype");
+            }
+        }
+    }
+}
+
 TEST_F(PrefsTest, TogglesThatActAtOnce) {
     set_field(app.settings.user_name, "alice");
     store_password(app.settings.password, "secret");
