@@ -76,6 +76,8 @@ class View {
     virtual void set_enabled(std::string_view widget, bool enabled) = 0; // also menu items
     virtual void set_checked(std::string_view widget, bool checked) = 0; // toggle menu items
     virtual void set_maximum(std::string_view widget, int maximum) = 0;
+    // A label's text centred, or left-aligned (as a label starts).
+    virtual void set_centred(std::string_view, bool) {}
 
     // Lists: rows are tab-separated column texts; row numbers start at 0.
     virtual void list_clear(std::string_view list) = 0;

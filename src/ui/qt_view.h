@@ -53,6 +53,7 @@ class QtView final : public QObject, public View {
     void set_enabled(std::string_view widget, bool enabled) override;
     void set_checked(std::string_view widget, bool checked) override;
     void set_maximum(std::string_view widget, int maximum) override;
+    void set_centred(std::string_view widget, bool centred) override;
 
     void list_clear(std::string_view list) override;
     void list_insert(std::string_view list, int row, const std::string& text) override;

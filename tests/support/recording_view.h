@@ -32,6 +32,7 @@ class RecordingView : public View {
     void set_enabled(std::string_view w, bool e) override { enabled[std::string(w)] = e; }
     void set_checked(std::string_view w, bool c) override { checked[std::string(w)] = c; }
     void set_maximum(std::string_view w, int m) override { maximums[std::string(w)] = m; }
+    void set_centred(std::string_view w, bool c) override { centred[std::string(w)] = c; }
 
     void list_clear(std::string_view l) override { lists[std::string(l)].clear(); }
     void list_insert(std::string_view l, int row, const std::string& t) override;
@@ -104,6 +105,7 @@ class RecordingView : public View {
     std::vector<std::pair<std::string, std::string>> boxes; // parent, text
     std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;
     bool in_front = false;
+    std::map<std::string, bool> centred;
     std::deque<std::string> file_answers;
     std::vector<FileRequest> file_requests;
     std::string clipboard;
