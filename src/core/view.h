@@ -141,6 +141,8 @@ class View {
     virtual void destroy_window(std::string_view) {}
     // The main window's always-in-front state, changed at once.
     virtual void set_in_front(bool) {}
+    // The main window on every workspace (where the window manager offers it), at once.
+    virtual void set_on_all_workspaces(bool) {}
     virtual void popup_menu(std::string_view menu) = 0;
     // The chosen path, empty when cancelled.
     virtual std::string select_file(const FileRequest& request) = 0;

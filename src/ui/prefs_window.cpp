@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "main_window.h"
 #include "page_keys.h"
 #include "ui_dl_prefs.h"
 
@@ -27,6 +28,12 @@ class PrefsWindow : public QDialog {
         }
         ui.pg_prefs->setCurrentIndex(0);
         add_page_keys(ui.pg_prefs);
+        if (!MainWindow::workspaces_offered()) {
+            ui.tb_prefs_follow->setEnabled(false);
+            ui.tb_prefs_follow->setToolTip(
+                "Needs an X11 desktop: only an X11 window manager can show the main window on "
+                "every workspace.");
+        }
         ui.tx_prefs_user->setFocus();
     }
 

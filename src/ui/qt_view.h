@@ -90,6 +90,7 @@ class QtView final : public QObject, public View {
     void close_window(std::string_view window) override;
     void destroy_window(std::string_view window) override;
     void set_in_front(bool on) override;
+    void set_on_all_workspaces(bool on) override;
     void popup_menu(std::string_view menu) override;
     std::string select_file(const FileRequest& request) override;
     void set_clipboard(const std::string& text) override;

@@ -143,6 +143,10 @@ void QtView::set_in_front(bool on) {
     if (shown) window_.show(); // a change of flags hides the window
 }
 
+void QtView::set_on_all_workspaces(bool on) {
+    window_.set_on_all_workspaces(on);
+}
+
 void QtView::popup_menu(std::string_view name) {
     QPoint at = keyboard_popup_ ? *keyboard_popup_ : QCursor::pos();
     keyboard_popup_.reset();

@@ -122,29 +122,35 @@ TEST_F(PrefsTest, TogglesThatActAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(launcher_file(app)));
     EXPECT_EQ(boxes(), std::vector<Box>{});
 
-    const std::string follow =
-        "Because of a bug, Restart Quavern to enable/disable \"Follow ...\" option !";
+    // Every workspace at once, so no restart note; offscreen, where no window manager can do
+    // it, the toggle says why it is greyed.
+    open();
+    EXPECT_EQ(field<QCheckBox>("tb_prefs_follow")->isEnabled(),
+              ui::MainWindow::workspaces_offered());
+    EXPECT_EQ(field<QCheckBox>("tb_prefs_follow")->toolTip().isEmpty(),
+              ui::MainWindow::workspaces_offered());
+    press("bt_prefs_cancel");
     save_with("tb_prefs_follow", true);
-    save_with("tb_prefs_follow", true); // unchanged: no note
+    EXPECT_TRUE(window.on_all_workspaces());
+    EXPECT_EQ(app.settings.follow_console, 1u);
     save_with("tb_prefs_follow", false);
+    EXPECT_FALSE(window.on_all_workspaces());
     save_with("tb_prefs_eplayer", true);
     save_with("tb_prefs_eplayer", false);
     EXPECT_EQ(boxes(),
-              sorted({{"wn_base", follow},
-                      {"wn_base", follow},
-                      {"wn_base", "You need to restart Quavern to disable the internal player !"},
+              sorted({{"wn_base", "You need to restart Quavern to disable the internal player !"},
                       {"wn_base", "You need to restart Quavern to enable the internal player !"}}));
 
     // A note does not stop the checks after it; with the dialog kept open it goes over the
     // dialog, the one window that takes clicks.
     open();
-    field<QCheckBox>("tb_prefs_follow")->setChecked(true);
+    field<QCheckBox>("tb_prefs_eplayer")->setChecked(true);
     type("tx_prefs_ipath", "relative");
     press("bt_prefs_save");
     EXPECT_EQ(boxes(),
-              sorted({{"dl_prefs", follow},
+              sorted({{"dl_prefs", "You need to restart Quavern to disable the internal player !"},
                       {"dl_prefs", "Your incoming path must be absolute ( start with a / ) !"}}));
-    EXPECT_EQ(app.settings.follow_console, 1u);
+    EXPECT_EQ(app.settings.external_player, 1u);
 }
 
 TEST_F(PrefsTest, ProxyVersionChoosesSocksFiveAndKeepsIt) {

@@ -74,6 +74,7 @@ class RecordingView : public View {
     void close_window(std::string_view w) override { closed_windows.emplace_back(w); }
     void destroy_window(std::string_view w) override { destroyed_windows.emplace_back(w); }
     void set_in_front(bool on) override { in_front = on; }
+    void set_on_all_workspaces(bool on) override { on_all_workspaces = on; }
     void popup_menu(std::string_view m) override { popups.emplace_back(m); }
     std::string select_file(const FileRequest& r) override;
     void set_clipboard(const std::string& t) override { clipboard = t; }
@@ -105,6 +106,7 @@ class RecordingView : public View {
     std::vector<std::pair<std::string, std::string>> boxes; // parent, text
     std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;
     bool in_front = false;
+    bool on_all_workspaces = false;
     std::map<std::string, bool> centred;
     std::deque<std::string> file_answers;
     std::vector<FileRequest> file_requests;
