@@ -7,7 +7,6 @@
 #include <string>
 
 #include "net/hotlist_file.h"
-#include "net/transfer_names.h"
 #include "support/fixture.h"
 
 using namespace quavern;
@@ -31,8 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::unique_ptr<HotlistEntry>> entries;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!usable(lines[i].name)) std::abort();
-        for (std::size_t j = 0; j < i; ++j)
-            if (compare_nocase(lines[i].name, lines[j].name) == 0) std::abort();
         entries.push_back(std::make_unique<HotlistEntry>());
         entries.back()->name = lines[i].name;
         entries.back()->alert = lines[i].alert;

@@ -115,9 +115,8 @@ void save(App& app) {
     // A note goes over the dialog while a refusal keeps it open: the main window takes no
     // clicks until the dialog closes.
     const char* note_parent = r.refusal.empty() ? "wn_base" : "dl_prefs";
-    if (r.follow_changed)
-        message_box(app, note_parent,
-                    "Because of a bug, Restart Quavern to enable/disable \"Follow ...\" option !");
+    // Takes effect at once, so no note asks for a restart.
+    if (r.follow_changed) app.view->set_on_all_workspaces(s.follow_console != 0);
     if (r.autostart_changed) set_launcher_entry(app, s.autostart != 0);
     if (r.player_note > 0)
         message_box(app, note_parent,

@@ -40,7 +40,7 @@ PrefsFields prefs_fields_of(const Settings& s);
 struct PrefsSaveResult {
     std::string refusal;           // the failed check's message; empty when all passed
     bool in_front_changed = false; // keep_in_front turned on or off
-    bool follow_changed = false;   // needs the restart note
+    bool follow_changed = false;   // the workspaces change at once
     bool autostart_changed = false;
     int player_note = 0; // 1: the external player turned on, -1: turned off
 };

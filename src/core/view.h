@@ -61,6 +61,14 @@ struct AskRequest {
     std::optional<std::string> button1, button2, button3;
     bool secret = false; // the field's text is not shown (passwords)
 };
+// The toolkit's file selector: its buttons carry the caller's labels, accelerators included.
+struct FileRequest {
+    std::string title;
+    std::string directory; // where it starts
+    std::string pattern;   // names shown, "*.m3u *.qpl"
+    std::string accept_button, cancel_button;
+    bool saving = false; // a name that does not exist yet may be typed
+};
 struct AskAnswer {
     int button = -1; // 0, 1, 2, or -1 when ended without a button
     std::string text{};
@@ -79,6 +87,8 @@ class View {
     virtual void set_enabled(std::string_view widget, bool enabled) = 0; // also menu items
     virtual void set_checked(std::string_view widget, bool checked) = 0; // toggle menu items
     virtual void set_maximum(std::string_view widget, int maximum) = 0;
+    // A label's text centred, or left-aligned (as a label starts).
+    virtual void set_centred(std::string_view, bool) {}
 
     // Lists: rows are tab-separated column texts; row numbers start at 0.
     virtual void list_clear(std::string_view list) = 0;
@@ -145,9 +155,11 @@ class View {
     virtual void destroy_window(std::string_view) {}
     // The main window's always-in-front state, changed at once.
     virtual void set_in_front(bool) {}
+    // The main window on every workspace (where the window manager offers it), at once.
+    virtual void set_on_all_workspaces(bool) {}
     virtual void popup_menu(std::string_view menu) = 0;
-    virtual std::string select_file(const std::string& title, const std::string& directory,
-                                    const std::string& pattern, bool for_saving) = 0;
+    // The chosen path, empty when cancelled.
+    virtual std::string select_file(const FileRequest& request) = 0;
     virtual void set_clipboard(const std::string& text) = 0;
     virtual void process_events() = 0;
     // Handles events for about max_ms (timers included, so the pump runs), then returns: the

@@ -47,6 +47,8 @@ int library_insert_sorted(App& app, int parent, const std::string& text, int ima
 void library_remove_item(App& app, int item, int parent = -1);
 LibraryNode* library_node_of_item(App& app, int item);
 std::string library_totals_line(const App& app);
+// The totals line in lb_library, centred (scan messages are left-aligned).
+void show_library_totals(App& app);
 // Row text of a file node, shown under the given name.
 std::string library_row(const App& app, const LibraryNode& node, const std::string& name);
 

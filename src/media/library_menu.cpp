@@ -126,7 +126,7 @@ void library_delete(App& app) {
             break;
         }
     lib.selected = nullptr;
-    app.view->set_text("lb_library", library_totals_line(app));
+    show_library_totals(app);
 }
 
 void register_library_handlers(App& app) {

@@ -140,7 +140,7 @@ void library_stop_scan(App& app) {
         leave(app);
     lib.walk.reset();
     lib.visited.clear();
-    app.view->set_text("lb_library", library_totals_line(app));
+    show_library_totals(app);
     app.view->set_text("bt_library_scan", "Scan");
 }
 
@@ -177,6 +177,7 @@ void library_scan_handler(App& app, bool from_button) {
 
     view.set_text("bt_library_scan", "Stop");
     view.set_text("lb_library", "");
+    view.set_centred("lb_library", false);
     lib.walk = std::make_shared<LibraryWalk>();
     if (!enter(app, 0, 0, path)) {
         library_stop_scan(app);

@@ -63,4 +63,9 @@ std::string library_totals_line(const App& app) {
     return media_totals(app.library.total_files, app.library.total_size, app.library.total_seconds);
 }
 
+void show_library_totals(App& app) {
+    app.view->set_text("lb_library", library_totals_line(app));
+    app.view->set_centred("lb_library", true);
+}
+
 } // namespace quavern

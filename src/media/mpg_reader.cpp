@@ -6,33 +6,20 @@
 
 #include <cstring>
 
+#include "media/mpg_length.h"
+#include "media/mpg_tables.h"
+
 namespace quavern {
 
 namespace {
 
-// kbit/s by [MPEG-1 or lower sampling frequencies][layer - 1][index].
-const int bitrates[2][3][16] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
-};
-
-// Hz by [mpeg25 - 1][version - 1][index]; the reserved version pattern 01 reads as
-// MPEG-2.5 with version 1 and takes the MPEG-2 rates.
-const int frequencies[2][2][3] = {
-    {{44100, 48000, 32000}, {22050, 24000, 16000}},
-    {{22050, 24000, 16000}, {11025, 12000, 8000}},
-};
+using mpg::bitrates;
+using mpg::frequencies;
 
 const char modes[4] = {'S', 'J', 'D', 'M'};
 
 int coefficient(const MpgInfo& m) {
-    if (m.layer == 1) return 48;
-    if (m.layer == 3 && m.version == 2) return 72;
-    return 144;
+    return mpg::coefficient(m.version, m.layer);
 }
 
 int side_info_size(const MpgInfo& m) {
@@ -206,6 +193,17 @@ int read_mpg_frame(MpgInfo& m, std::FILE* in) {
     return skipped ? 1 : 0;
 }
 
+namespace {
+
+// Without a Xing header the first frame's rate stands for the whole stream, which holds only
+// when every frame has it.
+int with_sampled_length(MpgInfo& m, std::FILE* in, int result) {
+    if (result != 2 && !m.vbr && m.file_size > 0) sample_varying_length(m, in);
+    return result;
+}
+
+} // namespace
+
 int read_first_frame(MpgInfo& m, std::FILE* in) {
     unsigned char h[10];
     off_t start = ftello(in);
@@ -215,11 +213,11 @@ int read_first_frame(MpgInfo& m, std::FILE* in) {
         std::int64_t end = start + 10 + size + ((h[5] & 0x10) ? 10 : 0);
         if (m.file_size == 0 || end <= m.file_size) {
             fseeko(in, off_t(end), SEEK_SET);
-            return read_mpg_frame(m, in);
+            return with_sampled_length(m, in, read_mpg_frame(m, in));
         }
     }
     fseeko(in, start, SEEK_SET);
-    return read_mpg_frame(m, in);
+    return with_sampled_length(m, in, read_mpg_frame(m, in));
 }
 
 namespace {

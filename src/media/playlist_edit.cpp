@@ -37,11 +37,12 @@ long leading_number(const std::string& text) {
 }
 
 // A file chosen in the selector, back in the configured charset; empty when cancelled.
-std::string choose(App& app, const std::string& title, const std::string& filter, bool saving) {
+std::string choose(App& app, const std::string& title, const std::string& filter,
+                   const std::string& button, bool saving) {
     const char* field = app.settings.library_path;
     std::string start(field, strnlen(field, sizeof app.settings.library_path));
-    std::string chosen =
-        app.view->select_file(title, to_display_charset(app, start), filter, saving);
+    std::string chosen = app.view->select_file(
+        {title, to_display_charset(app, start), filter, button, "&Cancel", saving});
     if (chosen.size() < 2) return {};
     return from_display_charset(app, chosen);
 }
@@ -129,7 +130,8 @@ void playlist_clear(App& app) {
 
 void playlist_add_button(App& app) {
     if (count(app) >= int(PlaylistState::capacity)) return;
-    std::string path = choose(app, "Add File(s) to Play List", "*.mp[ap123] *.m3u *.qpl", false);
+    std::string path =
+        choose(app, "Add File(s) to Play List", "*.mp[ap123] *.m3u *.qpl", "&Add", false);
     if (path.empty()) return;
     if (name_matches(path, "*.m3u") || name_matches(path, "*.qpl"))
         append_playlist_file(app, path);
@@ -141,14 +143,14 @@ void playlist_add_button(App& app) {
 }
 
 void playlist_load_button(App& app) {
-    std::string path = choose(app, "Load Play List", "*.m3u *.qpl", false);
+    std::string path = choose(app, "Load Play List", "*.m3u *.qpl", "&Load", false);
     if (path.empty()) return;
     if (name_matches(path, "*.m3u") || name_matches(path, "*.qpl")) load_playlist_file(app, path);
 }
 
 void playlist_save_button(App& app) {
     if (app.playlist.entries.empty()) return;
-    std::string path = choose(app, "Save Play List", "*.m3u", true);
+    std::string path = choose(app, "Save Play List", "*.m3u", "&Save", true);
     if (path.empty()) return;
     if (!name_matches(path, "*.m3u")) path += ".m3u";
     save_playlist_file(app, path);

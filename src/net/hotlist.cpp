@@ -93,8 +93,8 @@ void remove_hotlist_entry(App& app, int index) {
 void toggle_hotlist_alert(App& app, int index) {
     auto& entries = app.hotlist.entries;
     if (index < 0 || index >= int(entries.size()) || !entries[index]) return;
+    // The file has it at the next save (an add, a remove, or the window's close).
     entries[index]->alert = !entries[index]->alert;
-    save_hotlist(app);
 }
 
 void hotlist_header(App& app, bool connect) {

@@ -15,12 +15,6 @@ namespace quavern {
 
 namespace {
 
-bool taken(const std::vector<HotlistLine>& lines, std::string_view name) {
-    for (const HotlistLine& l : lines)
-        if (compare_nocase(l.name, name) == 0) return true;
-    return false;
-}
-
 // The next line without its end; a line longer than the limit loses its tail.
 std::string_view next_line(std::string_view& rest) {
     std::size_t end = rest.find('\n');
@@ -44,7 +38,6 @@ std::vector<HotlistLine> parse_hotlist_text(std::string_view bytes) {
             ++end;
         if (end == start) continue;
         std::string_view name = line.substr(start, std::min(end - start, hotlist_name_limit));
-        if (taken(lines, name)) continue;
         std::string after(line.substr(end));
         lines.push_back({std::string(name), parse_number(after, -1, 1) != 0});
     }

@@ -21,7 +21,7 @@ inline constexpr std::size_t hotlist_file_limit = 16 << 20; // bytes read at mos
 
 // The entries a file's bytes give, at most 500: each line is cut to 999 bytes (and at a NUL),
 // the name is its first word cut to 499 bytes, the alert any non-zero number after it.
-// Lines without a name and names already taken (letter case aside) are skipped.
+// Lines without a name are skipped; a name met twice is kept twice, as the user wrote it.
 std::vector<HotlistLine> parse_hotlist_text(std::string_view bytes);
 std::string format_hotlist_text(const std::vector<std::unique_ptr<HotlistEntry>>& entries);
 

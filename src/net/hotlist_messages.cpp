@@ -53,10 +53,11 @@ void browse_entry(App& app, const MessageTokens& t) {
         return;
     auto entry = std::make_unique<BrowseEntry>();
     entry->filename = t[1];
-    entry->size = parse_number(t[3], 0, LLONG_MAX / 16);
-    entry->bitrate = int(parse_number(t[4], 0, INT_MAX));
-    entry->frequency = int(parse_number(t[5], 0, INT_MAX));
-    entry->length = int(parse_number(t[6], 0, INT_MAX));
+    // Read as atoi would, a sign included; the size may pass 2 GiB.
+    entry->size = parse_number(t[3], INT_MIN, LLONG_MAX / 16);
+    entry->bitrate = int(parse_number(t[4], INT_MIN, INT_MAX));
+    entry->frequency = int(parse_number(t[5], INT_MIN, INT_MAX));
+    entry->length = int(parse_number(t[6], INT_MIN, INT_MAX));
     h.total_size += double(entry->size);
     h.total_length += entry->length;
     h.browse.push_back(std::move(entry));

@@ -83,10 +83,11 @@ void search_result(App& app, const MessageTokens& t) {
     if (t[0].empty() || t[6].empty()) return;
     auto r = std::make_unique<SearchResult>();
     r->filename = t[0];
-    r->size = parse_number(t[2], 0, LLONG_MAX / 16);
-    r->bitrate = int(parse_number(t[3], 0, INT_MAX));
-    r->frequency = int(parse_number(t[4], 0, INT_MAX));
-    r->length = int(parse_number(t[5], 0, INT_MAX));
+    // Read as atoi would, a sign included; the size may pass 2 GiB.
+    r->size = parse_number(t[2], INT_MIN, LLONG_MAX / 16);
+    r->bitrate = int(parse_number(t[3], INT_MIN, INT_MAX));
+    r->frequency = int(parse_number(t[4], INT_MIN, INT_MAX));
+    r->length = int(parse_number(t[5], INT_MIN, INT_MAX));
     r->user = t[6];
     r->address = static_cast<unsigned long>(parse_number(t[7], 0, 0xFFFFFFFFLL));
     long long speed = parse_number(t[8], INT_MIN, INT_MAX);

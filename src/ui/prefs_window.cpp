@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "main_window.h"
+#include "page_keys.h"
 #include "ui_dl_prefs.h"
 
 namespace quavern::ui {
@@ -25,6 +27,13 @@ class PrefsWindow : public QDialog {
             });
         }
         ui.pg_prefs->setCurrentIndex(0);
+        add_page_keys(ui.pg_prefs);
+        if (!MainWindow::workspaces_offered()) {
+            ui.tb_prefs_follow->setEnabled(false);
+            ui.tb_prefs_follow->setToolTip(
+                "Needs an X11 desktop: only an X11 window manager can show the main window on "
+                "every workspace.");
+        }
         ui.tx_prefs_user->setFocus();
     }
 

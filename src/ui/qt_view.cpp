@@ -168,6 +168,11 @@ void QtView::set_maximum(std::string_view widget, int maximum) {
         w->setMaximum(maximum);
 }
 
+void QtView::set_centred(std::string_view widget, bool centred) {
+    if (auto* w = qobject_cast<QLabel*>(find(widget)))
+        w->setAlignment(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
+}
+
 void QtView::fill_row(QTreeWidgetItem* item, const std::string& text) {
     QStringList columns = q(text).split('\t');
     int count = std::max(item->columnCount(), int(columns.size()));

@@ -56,6 +56,7 @@ class QtView final : public QObject, public View {
     void set_enabled(std::string_view widget, bool enabled) override;
     void set_checked(std::string_view widget, bool checked) override;
     void set_maximum(std::string_view widget, int maximum) override;
+    void set_centred(std::string_view widget, bool centred) override;
 
     void list_clear(std::string_view list) override;
     void list_insert(std::string_view list, int row, const std::string& text) override;
@@ -94,9 +95,9 @@ class QtView final : public QObject, public View {
     void close_window(std::string_view window) override;
     void destroy_window(std::string_view window) override;
     void set_in_front(bool on) override;
+    void set_on_all_workspaces(bool on) override;
     void popup_menu(std::string_view menu) override;
-    std::string select_file(const std::string& title, const std::string& directory,
-                            const std::string& pattern, bool for_saving) override;
+    std::string select_file(const FileRequest& request) override;
     void set_clipboard(const std::string& text) override;
     void process_events() override;
     void wait_for_events(int max_ms) override;

@@ -143,20 +143,26 @@ void QtView::set_in_front(bool on) {
     if (shown) window_.show(); // a change of flags hides the window
 }
 
+void QtView::set_on_all_workspaces(bool on) {
+    window_.set_on_all_workspaces(on);
+}
+
 void QtView::popup_menu(std::string_view name) {
     QPoint at = keyboard_popup_ ? *keyboard_popup_ : QCursor::pos();
     keyboard_popup_.reset();
     if (auto* menu = qobject_cast<QMenu*>(find(name))) menu->popup(at);
 }
 
-std::string QtView::select_file(const std::string& title, const std::string& directory,
-                                const std::string& pattern, bool for_saving) {
-    QFileDialog dialog(&window_, QString::fromStdString(title), QString::fromStdString(directory),
-                       QString::fromStdString(pattern));
+std::string QtView::select_file(const FileRequest& r) {
+    QFileDialog dialog(&window_, QString::fromStdString(r.title),
+                       QString::fromStdString(r.directory), QString::fromStdString(r.pattern));
     dialog.setObjectName("dl_file");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(for_saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(for_saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(r.saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // After the accept mode, which would put back the toolkit's own "Open"/"Save".
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(r.accept_button));
+    dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(r.cancel_button));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first().toStdString();
 }

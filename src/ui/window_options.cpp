@@ -70,8 +70,7 @@ void apply_window_settings(MainWindow& window, const Settings& s) {
         window.resize(s.window_size[0], s.window_size[1]);
     }
     if (s.keep_in_front) window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    // follow_console: showing the window on every workspace needs the window manager's
-    // _NET_WM_DESKTOP hint, which Qt does not offer; the setting has no effect here.
+    window.set_on_all_workspaces(s.follow_console != 0);
 }
 
 void show_window(MainWindow& window, const WindowOptions& o) {

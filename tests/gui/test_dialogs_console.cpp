@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -247,15 +248,33 @@ TEST_F(DialogsTest, ArmedSocketsWakeThePumpUntilDisarmed) {
     close(pair[1]);
 }
 
-TEST_F(DialogsTest, FileSelectorReturnsTheChosenPath) {
+TEST_F(DialogsTest, FileSelectorReturnsTheChosenPathWithTheCallersButtons) {
     std::string wanted = home.str() + "/list.m3u";
+    auto buttons = [&] {
+        QStringList texts;
+        for (auto* b : window.findChild<QFileDialog*>("dl_file")
+                           ->findChild<QDialogButtonBox*>()
+                           ->findChildren<QPushButton*>())
+            texts << b->text();
+        texts.sort();
+        return texts;
+    };
+    QStringList shown;
     QTimer::singleShot(0, [&] {
         auto* dialog = window.findChild<QFileDialog*>("dl_file");
         ASSERT_NE(dialog, nullptr);
+        shown = buttons();
         dialog->selectFile(QString::fromStdString(wanted));
         static_cast<QDialog*>(dialog)->accept();
     });
-    EXPECT_EQ(view.select_file("Save Play List", home.str(), "*.m3u", true), wanted);
-    QTimer::singleShot(0, [&] { window.findChild<QFileDialog*>("dl_file")->reject(); });
-    EXPECT_EQ(view.select_file("Load Play List", home.str(), "*.m3u", false), "");
+    EXPECT_EQ(view.select_file({"Save Play List", home.str(), "*.m3u", "&Save", "&Cancel", true}),
+              wanted);
+    EXPECT_EQ(shown, (QStringList{"&Cancel", "&Save"}));
+    QTimer::singleShot(0, [&] {
+        shown = buttons();
+        window.findChild<QFileDialog*>("dl_file")->reject();
+    });
+    EXPECT_EQ(view.select_file({"Load Play List", home.str(), "*.m3u", "&Load", "&Cancel", false}),
+              "");
+    EXPECT_EQ(shown, (QStringList{"&Cancel", "&Load"}));
 }

@@ -117,6 +117,8 @@ TEST_F(LibraryPlayerTest, ScannedSongPlaysFromADoubleClickIntoTheDevice) {
     EXPECT_EQ(texts_of(tree->topLevelItem(1)), QStringList({"b.mp3"}));
     EXPECT_EQ(texts_of(tree->topLevelItem(2)), QStringList({"g.MP3"}));
     EXPECT_EQ(widget<QLabel>("lb_library")->text(), "Files: 3   Size: 0 Mb   Length: 0:00:04");
+    EXPECT_EQ(widget<QLabel>("lb_library")->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
     EXPECT_EQ(widget<QPushButton>("bt_library_scan")->text(), "Scan");
 
     // A double-click on a folder opens it; on a song, plays it alone.

@@ -273,6 +273,45 @@ TEST_F(MainWindowTest, ListGesturesAndHeaderButtonsBecomeEvents) {
     EXPECT_FALSE(view.tree_expanded("tr_library", song));
 }
 
+// The panes turn with Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp whichever field
+// holds the focus: an input line, a text field, a combo box, a list, a slider.
+TEST_F(MainWindowTest, CtrlTabAndCtrlPageKeysTurnPanesFromAnyField) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* pages = widget<QTabWidget>("pg_base");
+    const int n = pages->count();
+    auto pane_of = [&](QWidget* w) {
+        while (w && pages->indexOf(w) < 0)
+            w = w->parentWidget();
+        return pages->indexOf(w);
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    struct Keys {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    for (Keys k : {Keys{Qt::Key_Tab, ctrl, 1}, Keys{Qt::Key_Backtab, ctrl | Qt::ShiftModifier, -1},
+                   Keys{Qt::Key_PageDown, ctrl, 1}, Keys{Qt::Key_PageUp, ctrl, -1}}) {
+        for (const char* start : {"mt_status_input", "tx_search_artist", "cb_search_bitrateop",
+                                  "tr_search", "sl_player"}) {
+            auto* field = widget<QWidget>(start);
+            int first = pane_of(field);
+            ASSERT_GE(first, 0) << start;
+            pages->setCurrentIndex(first);
+            field->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), field) << start;
+            std::vector<int> seen, wanted;
+            for (int i = 1; i <= n + 1; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+                seen.push_back(pages->currentIndex());
+                wanted.push_back(((first + k.step * i) % n + n) % n);
+            }
+            EXPECT_EQ(seen, wanted) << k.key << " from " << start;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, MenusAskTheirHandlersBeforeShowing) {
     std::vector<std::string> seen;
     on(app, "mn_file", [&](App& a, const UiEvent& e) {

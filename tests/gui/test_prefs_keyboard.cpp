@@ -73,6 +73,42 @@ TEST_F(PrefsTest, KeyboardOpensOnUserTabsInOrderAndReturnSaves) {
     EXPECT_EQ(boxes(), (std::vector<Box>{{"dl_prefs", "You must specify a user name !"}}));
 }
 
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp go round every page, each press from
+// the field the last page change left focused (a combo box, a toggle, a text field, a button).
+TEST_F(PrefsTest, CtrlTabAndCtrlPageKeysTurnPagesFromAnyField) {
+    open();
+    QApplication::setActiveWindow(dialog());
+    auto* pages = field<QTabWidget>("pg_prefs");
+    const int n = pages->count();
+    struct Keys {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    for (Keys k : {Keys{Qt::Key_Tab, ctrl, 1}, Keys{Qt::Key_Backtab, ctrl | Qt::ShiftModifier, -1},
+                   Keys{Qt::Key_Tab, ctrl | Qt::ShiftModifier, -1}, Keys{Qt::Key_PageDown, ctrl, 1},
+                   Keys{Qt::Key_PageUp, ctrl, -1}}) {
+        for (const char* start : {"tx_prefs_user", "cb_prefs_conn", "bt_prefs_reset"}) {
+            pages->setCurrentIndex(0);
+            field<QWidget>(start)->setFocus();
+            std::vector<int> seen, wanted;
+            std::vector<std::string> from;
+            for (int i = 1; i <= n + 1; ++i) {
+                from.push_back(QApplication::focusWidget()->objectName().toStdString());
+                QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+                seen.push_back(pages->currentIndex());
+                wanted.push_back(((k.step * i) % n + n) % n);
+            }
+            EXPECT_EQ(seen, wanted) << k.key << " from " << start;
+            // The round passed through fields of several kinds, "Type:" among them.
+            if (k.step == 1 && std::string(start) == "tx_prefs_user") {
+                EXPECT_EQ(from[1], "cb_prefs_stype");
+            }
+        }
+    }
+}
+
 TEST_F(PrefsTest, TogglesThatActAtOnce) {
     set_field(app.settings.user_name, "alice");
     store_password(app.settings.password, "secret");
@@ -94,29 +130,35 @@ TEST_F(PrefsTest, TogglesThatActAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(launcher_file(app)));
     EXPECT_EQ(boxes(), std::vector<Box>{});
 
-    const std::string follow =
-        "Because of a bug, Restart Quavern to enable/disable \"Follow ...\" option !";
+    // Every workspace at once, so no restart note; offscreen, where no window manager can do
+    // it, the toggle says why it is greyed.
+    open();
+    EXPECT_EQ(field<QCheckBox>("tb_prefs_follow")->isEnabled(),
+              ui::MainWindow::workspaces_offered());
+    EXPECT_EQ(field<QCheckBox>("tb_prefs_follow")->toolTip().isEmpty(),
+              ui::MainWindow::workspaces_offered());
+    press("bt_prefs_cancel");
     save_with("tb_prefs_follow", true);
-    save_with("tb_prefs_follow", true); // unchanged: no note
+    EXPECT_TRUE(window.on_all_workspaces());
+    EXPECT_EQ(app.settings.follow_console, 1u);
     save_with("tb_prefs_follow", false);
+    EXPECT_FALSE(window.on_all_workspaces());
     save_with("tb_prefs_eplayer", true);
     save_with("tb_prefs_eplayer", false);
     EXPECT_EQ(boxes(),
-              sorted({{"wn_base", follow},
-                      {"wn_base", follow},
-                      {"wn_base", "You need to restart Quavern to disable the internal player !"},
+              sorted({{"wn_base", "You need to restart Quavern to disable the internal player !"},
                       {"wn_base", "You need to restart Quavern to enable the internal player !"}}));
 
     // A note does not stop the checks after it; with the dialog kept open it goes over the
     // dialog, the one window that takes clicks.
     open();
-    field<QCheckBox>("tb_prefs_follow")->setChecked(true);
+    field<QCheckBox>("tb_prefs_eplayer")->setChecked(true);
     type("tx_prefs_ipath", "relative");
     press("bt_prefs_save");
     EXPECT_EQ(boxes(),
-              sorted({{"dl_prefs", follow},
+              sorted({{"dl_prefs", "You need to restart Quavern to disable the internal player !"},
                       {"dl_prefs", "Your incoming path must be absolute ( start with a / ) !"}}));
-    EXPECT_EQ(app.settings.follow_console, 1u);
+    EXPECT_EQ(app.settings.external_player, 1u);
 }
 
 TEST_F(PrefsTest, ProxyVersionChoosesSocksFiveAndKeepsIt) {

@@ -182,11 +182,13 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
         for (int j = 0; j < 8; ++j)
             song("d" + std::to_string(i) + "/s" + std::to_string(j) + ".mp3", 10);
     view.texts["tx_library_path"] = music.str();
+    view.centred["lb_library"] = true; // as the totals of an earlier scan left it
     handle_event(app, ui_event("bt_library_scan"));
     // The first piece runs at once; the rest waits for the pump, which is asked back.
     ASSERT_TRUE(app.library.scanning());
     EXPECT_EQ(view.wakes, 1);
     EXPECT_EQ(view.texts["bt_library_scan"], "Stop");
+    EXPECT_FALSE(view.centred["lb_library"]); // "Scanning: ..." reads from the left
     std::size_t first = app.library.nodes.size();
     EXPECT_GT(first, 0u);
     EXPECT_LT(first, 320u);
@@ -198,6 +200,7 @@ TEST_F(LibraryTest, AScanTakesBoundedStepsAndStopEndsItAtOnce) {
     EXPECT_FALSE(app.library.walk);
     EXPECT_EQ(app.library.nodes.size(), first);
     EXPECT_EQ(view.texts["lb_library"].rfind("Files: " + std::to_string(first) + " ", 0), 0u);
+    EXPECT_TRUE(view.centred["lb_library"]); // the totals are centred
     EXPECT_EQ(view.texts["bt_library_scan"], "Scan");
     // Folders still open when it stopped keep only what was found in them.
     for (auto& item : view.trees["tr_library"])

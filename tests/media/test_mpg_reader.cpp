@@ -404,3 +404,44 @@ TEST(MpgReader, FirstFrameStepsOverALeadingTag) {
         EXPECT_EQ(info.frame_offset, c.offset) << c.name;
     }
 }
+
+// Without a Xing header a stream whose rate varies gets its length from frames sampled
+// through the file, not from the first frame's rate; a constant-rate stream keeps the rule of
+// the file size over that rate, exactly.
+TEST(MpgReader, LengthWithoutXingHeaderFromSampledFrames) {
+    TempDir dir;
+    Mp3Options vbr;
+    vbr.vbr = true, vbr.bitrate = 2, vbr.info_tag = false;
+    Mp3Options cbr;
+    cbr.info_tag = false;
+    Mp3Options cbr_tagged = cbr;
+    cbr_tagged.title = "Tone", cbr_tagged.artist = "Tester"; // ID3v1 and ID3v2 around it
+    struct Case {
+        const char* name;
+        Mp3Options options;
+        bool constant;
+    };
+    const Case cases[] = {
+        {"vbr.mp3", vbr, false}, {"cbr.mp3", cbr, true}, {"tagged.mp3", cbr_tagged, true}};
+    for (const Case& c : cases) {
+        std::string path = make_mp3(dir.str(), c.name, 37.5, c.options);
+        MpgInfo info;
+        info.file_size = std::int64_t(std::filesystem::file_size(path));
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        ASSERT_EQ(read_first_frame(info, in), 0) << c.name;
+        EXPECT_EQ(info.vbr, 0) << c.name;
+        if (c.constant) {
+            EXPECT_EQ(info.length_ms, (info.file_size - info.frame_offset) * 8 / info.bitrate)
+                << c.name;
+        } else {
+            // 1,437 frames of 1,152 samples: 37.54 s, as a full decode gives.
+            EXPECT_NEAR(double(info.length_ms), 37540.0, 200.0) << c.name;
+            EXPECT_EQ(info.bitrate, 256) << "the first frame's rate is still the one shown";
+        }
+        // The stream goes on at the second frame, as after any first frame.
+        std::int64_t second = info.frame_offset + info.frame_size;
+        EXPECT_EQ(read_mpg_frame(info, in), 0) << c.name;
+        EXPECT_EQ(info.frame_offset, second) << c.name;
+        std::fclose(in);
+    }
+}

@@ -184,6 +184,17 @@ TEST_F(PlaylistTest, ButtonsUseTheFileSelector) {
     view.file_answers = {list};
     handle_event(app, ui_event("bt_player_load"));
     EXPECT_EQ(app.playlist.entries.size(), 2u);
+
+    // Each selector says what its first button does; only saving lets a new name be typed.
+    ASSERT_EQ(view.file_requests.size(), 6u);
+    auto asked = [&](std::size_t i) {
+        const FileRequest& r = view.file_requests[i];
+        return r.title + "|" + r.pattern + "|" + r.accept_button + "|" + r.cancel_button +
+               (r.saving ? "|saving" : "");
+    };
+    EXPECT_EQ(asked(0), "Add File(s) to Play List|*.mp[ap123] *.m3u *.qpl|&Add|&Cancel");
+    EXPECT_EQ(asked(4), "Save Play List|*.m3u|&Save|&Cancel|saving");
+    EXPECT_EQ(asked(5), "Load Play List|*.m3u *.qpl|&Load|&Cancel");
 }
 
 TEST_F(PlaylistTest, RowsAndTotalsLine) {

@@ -93,9 +93,9 @@ TEST(HotlistFile, LinesAreCutOrSkippedNeverMisread) {
         {"any non-zero alert counts",
          "eve 7\nfrank -1\ngina x\nhal 99999999999999999999",
          {{"eve", true}, {"frank", true}, {"gina", false}, {"hal", true}}},
-        {"later duplicates are dropped",
+        {"names that differ only in letter case are all kept",
          "Bob 1\nbob 0\nBOB\nbobby 0",
-         {{"Bob", true}, {"bobby", false}}},
+         {{"Bob", true}, {"bob", false}, {"BOB", false}, {"bobby", false}}},
         {"an over-long name is cut", long_name + " 1\n", {{long_name.substr(0, 499), true}}},
         // The tail past 999 bytes is dropped with its line, not read as another entry.
         {"an over-long line loses its tail",
@@ -131,8 +131,11 @@ TEST_F(Hotlist, FileFollowsEveryChangeAndGoesWhenEmpty) {
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // The alert reaches the file with the next change that saves it.
     toggle_hotlist_alert(app, 0);
-    EXPECT_EQ(read_bytes(file()), "bob 1\nCarol 0\ndave 0\nzoe 1\n");
+    EXPECT_EQ(read_bytes(file()), "bob 0\nCarol 0\ndave 0\nzoe 1\n");
+    add_to_hotlist(app, "erin");
+    EXPECT_EQ(read_bytes(file()), "bob 1\nCarol 0\ndave 0\nerin 0\nzoe 1\n");
     while (!app.hotlist.entries.empty())
         remove_hotlist_entry(app, 0);
     EXPECT_TRUE(tree().empty());
@@ -320,6 +323,13 @@ TEST_F(Hotlist, EachHeaderSortsTheBrowseList) {
     rows()[0] = "marked";
     click("bt_hotlist_filename");
     EXPECT_EQ(rows()[0], "marked");
+
+    // Signed numbers are read as sent and count as they are.
+    click("bt_hotlist_browse");
+    receive(212, "bob \"e.mp3\" m -2000000 -1 -5 -30");
+    receive(213, "");
+    EXPECT_EQ(rows(), std::vector<std::string>{"e.mp3\t-2,000,000\t-1\t-5\t0:-30"});
+    EXPECT_EQ(view.texts["lb_hotlist"], "Files: 1   Size: -2 Mb   Length: 0:00:-30");
 }
 
 // The pump runs while a pop-up menu is open: a user coming online meanwhile moves the rows,

@@ -120,15 +120,18 @@ TEST_F(SearchFixture, BadAndSurplusResultsAreDropped) {
     EXPECT_TRUE(app.search.results.empty());
     app.nap.searching = true;
     search_result(app, tokenize("\"a.mp3\" md5 12x abc 7 8 zed")); // numbers missing or bad
-    search_result(app, tokenize("\"b.mp3\" md5 -5 1 2 3 bob 99999999999999999999 77 1"));
+    search_result(app, tokenize("\"b.mp3\" md5 -5 -1 2 -75 bob 99999999999999999999 77 1"));
     search_result(app, tokenize("\"\" md5 1 2 3 4 bob 1 1 1")); // no name
     search_result(app, tokenize("\"c.mp3\" md5 1 2 3 4"));      // no user
     ASSERT_EQ(app.search.results.size(), 2u);
     const SearchResult& a = *app.search.results[0];
     EXPECT_EQ(a.size, 12);
     EXPECT_EQ(a.bitrate, 0);
+    // Signed numbers are kept as sent, and shown so; only the link speed must index its table.
     const SearchResult& b = *app.search.results[1];
-    EXPECT_EQ(b.size, 0);
+    EXPECT_EQ(b.size, -5);
+    EXPECT_EQ(b.bitrate, -1);
+    EXPECT_EQ(b.length, -75);
     EXPECT_EQ(b.address, 0xFFFFFFFFUL);
     EXPECT_EQ(b.link_speed, 0);
     for (int i = 0; i < 1100; ++i)

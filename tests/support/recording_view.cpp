@@ -103,8 +103,8 @@ void RecordingView::message_box(const std::string& parent, const std::string& t)
     boxes.emplace_back(parent, t);
 }
 
-std::string RecordingView::select_file(const std::string&, const std::string&, const std::string&,
-                                       bool) {
+std::string RecordingView::select_file(const FileRequest& r) {
+    file_requests.push_back(r);
     if (file_answers.empty()) return {};
     std::string f = file_answers.front();
     file_answers.pop_front();

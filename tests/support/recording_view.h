@@ -32,6 +32,7 @@ class RecordingView : public View {
     void set_enabled(std::string_view w, bool e) override { enabled[std::string(w)] = e; }
     void set_checked(std::string_view w, bool c) override { checked[std::string(w)] = c; }
     void set_maximum(std::string_view w, int m) override { maximums[std::string(w)] = m; }
+    void set_centred(std::string_view w, bool c) override { centred[std::string(w)] = c; }
 
     void list_clear(std::string_view l) override { lists[std::string(l)].clear(); }
     void list_insert(std::string_view l, int row, const std::string& t) override;
@@ -77,9 +78,9 @@ class RecordingView : public View {
     void close_window(std::string_view w) override { closed_windows.emplace_back(w); }
     void destroy_window(std::string_view w) override { destroyed_windows.emplace_back(w); }
     void set_in_front(bool on) override { in_front = on; }
+    void set_on_all_workspaces(bool on) override { on_all_workspaces = on; }
     void popup_menu(std::string_view m) override { popups.emplace_back(m); }
-    std::string select_file(const std::string&, const std::string&, const std::string&,
-                            bool) override;
+    std::string select_file(const FileRequest& r) override;
     void set_clipboard(const std::string& t) override { clipboard = t; }
     void process_events() override { ++events_processed; }
     void arm_input(int fd) override { armed[fd] = true; }
@@ -110,7 +111,10 @@ class RecordingView : public View {
     std::vector<std::pair<std::string, std::string>> boxes; // parent, text
     std::vector<std::string> shown_windows, closed_windows, destroyed_windows, popups;
     bool in_front = false;
+    bool on_all_workspaces = false;
+    std::map<std::string, bool> centred;
     std::deque<std::string> file_answers;
+    std::vector<FileRequest> file_requests;
     std::string clipboard;
     int events_processed = 0;
     std::map<int, bool> armed;
