@@ -36,13 +36,11 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 long long file_size() {
-    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
-    return text ? std::atoll(text) : 1LL << 26;
+    return bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 26);
 }
 
 int pair_count() {
-    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(5, std::atoi(text)) : 61;
+    return int(bench::env_number("QUAVERN_BENCH_PAIRS", 61, 5));
 }
 
 double seconds_since(Steady::time_point start) {

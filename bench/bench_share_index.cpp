@@ -42,8 +42,7 @@ namespace {
 constexpr int folders = 100, per_folder = 100, files = folders * per_folder;
 
 int pair_count(int fallback) {
-    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(5, std::atoi(text)) : fallback;
+    return int(bench::env_number("QUAVERN_BENCH_PAIRS", fallback, 5));
 }
 
 double seconds_since(Steady::time_point start) {

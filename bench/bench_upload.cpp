@@ -31,13 +31,11 @@ using namespace quavern::test;
 namespace {
 
 long long file_size() {
-    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
-    return text ? std::atoll(text) : 1LL << 26;
+    return bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 26);
 }
 
 int pair_count() {
-    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(5, std::atoi(text)) : 21;
+    return int(bench::env_number("QUAVERN_BENCH_PAIRS", 21, 5));
 }
 
 std::string pattern(long long n) {

@@ -37,8 +37,7 @@ constexpr long long shared_bytes = 8LL << 20;
 constexpr long long download_bytes = 64LL << 20;
 
 int pair_count() {
-    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(3, std::atoi(text)) : 5;
+    return int(bench::env_number("QUAVERN_BENCH_PAIRS", 5, 3));
 }
 
 double since(Steady::time_point t) {

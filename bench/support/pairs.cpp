@@ -155,4 +155,9 @@ double process_cpu_seconds() {
            double(r.ru_stime.tv_sec) + double(r.ru_stime.tv_usec) / 1e6;
 }
 
+long long env_number(const char* name, long long fallback, long long least) {
+    const char* text = std::getenv(name);
+    return text ? std::max(least, std::atoll(text)) : fallback;
+}
+
 } // namespace quavern::bench

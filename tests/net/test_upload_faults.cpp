@@ -18,13 +18,6 @@ using namespace quavern::test;
 
 namespace {
 
-std::string pattern(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        s[i] = pattern_byte((long long)i);
-    return s;
-}
-
 struct UploadFaults : ::testing::Test, UploadRig {
     // The answer to one request sent whole, once the program closed the connection.
     std::string answer(const std::string& request) {
@@ -83,7 +76,7 @@ TEST_F(UploadFaults, AFileChangedOrGoneSinceIndexingLeavesTheIndex) {
 }
 
 TEST_F(UploadFaults, ARequestCutAtEveryByteIsServedTheSame) {
-    const std::string data = pattern(3000);
+    const std::string data = pattern_bytes(3000);
     std::string name = share("a b.mp3", data);
     const std::string request = UploadRig::get("bob", name, 400);
     ask("bob", name);
@@ -125,7 +118,7 @@ TEST_F(UploadFaults, SilentConnectionsCloseAfter30sAndACrowdIsTurnedAwayAtTheDoo
 // after 180 s without progress the stalled one ends.
 TEST_F(UploadFaults, APeerThatStopsReadingTimesOutWithoutHoldingTheOthers) {
     app.settings.uploads_per_user = 2;
-    std::string big = share("big.mp3", pattern(16 << 20)), small = share("small.mp3", "tiny");
+    std::string big = share("big.mp3", pattern_bytes(16 << 20)), small = share("small.mp3", "tiny");
     ask("bob", big);
     ask("carol", small);
     DownloaderScript stalled{UploadRig::get("bob", big, 0)};
@@ -154,7 +147,7 @@ TEST_F(UploadFaults, APeerThatStopsReadingTimesOutWithoutHoldingTheOthers) {
 }
 
 TEST_F(UploadFaults, AReadErrorClosesTheRowWithItsText) {
-    std::string name = share("shrinks.mp3", pattern(16 << 20));
+    std::string name = share("shrinks.mp3", pattern_bytes(16 << 20));
     ask("bob", name);
     DownloaderScript s{UploadRig::get("bob", name, 0)};
     s.receive_buffer = 4096;
@@ -175,7 +168,7 @@ TEST_F(UploadFaults, AReadErrorClosesTheRowWithItsText) {
 // half-second the bucket holds.
 TEST_F(UploadFaults, TheRateLimitHoldsUploadsToItsBytesPerSecond) {
     app.settings.upload_rate_kb = 10;
-    std::string name = share("a.mp3", pattern(200000));
+    std::string name = share("a.mp3", pattern_bytes(200000));
     ask("bob", name);
     ScriptedDownloader peer(port, {UploadRig::get("bob", name, 0)});
     ASSERT_TRUE(drive([&] { return upload() != nullptr; }));

@@ -17,13 +17,6 @@ using namespace quavern::test;
 
 namespace {
 
-std::string pattern(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        s[i] = pattern_byte((long long)i);
-    return s;
-}
-
 std::vector<std::string> payloads(const std::vector<ServerFrame>& frames, int type) {
     std::vector<std::string> out;
     for (const auto& f : frames)
@@ -95,7 +88,7 @@ TEST_F(Uploads, ARequestIsAcceptedWhileItsUserHasASlotAndRefusedWithTheLimitOthe
 }
 
 TEST_F(Uploads, AnAcceptedUserGetsTheWholeFileAndTheServerHearsOfIt) {
-    const std::string data = pattern(300000);
+    const std::string data = pattern_bytes(300000);
     std::string name = share("Album/01 - Song.mp3", data);
     ask("bob", name);
     ScriptedDownloader peer(port, {get("bob", name, 0)});
@@ -118,7 +111,7 @@ TEST_F(Uploads, AnAcceptedUserGetsTheWholeFileAndTheServerHearsOfIt) {
 }
 
 TEST_F(Uploads, AResumeGetsTheBytesFromItsOffsetAfterTheFullSize) {
-    const std::string data = pattern(5000);
+    const std::string data = pattern_bytes(5000);
     std::string name = share("a.mp3", data);
     ask("bob", name);
     // 1000 <= 5000 / 10 is not yet final: one more digit could still come.
@@ -133,7 +126,7 @@ TEST_F(Uploads, AResumeGetsTheBytesFromItsOffsetAfterTheFullSize) {
 }
 
 TEST_F(Uploads, TheOutboundListCountsUploadsAndItsMenuCancelsOne) {
-    std::string name = share("big.mp3", pattern(8 << 20));
+    std::string name = share("big.mp3", pattern_bytes(8 << 20));
     ask("bob", name);
     ScriptedDownloader peer(port, {get("bob", name, 0), 0, false, 4096, 10});
     ASSERT_TRUE(drive([&] { return upload() != nullptr; }));
