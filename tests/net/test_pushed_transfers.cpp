@@ -6,7 +6,9 @@
 
 #include "net/dispatch.h"
 #include "net/wire.h"
+#include "support/required_tool.h"
 #include "support/scripted_pusher.h"
+#include "support/socks_proxy.h"
 #include "support/upload_rig.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
@@ -216,4 +218,28 @@ TEST_F(Pushes, APushTheDownloaderRefusesEndsTheRow) {
     app.settings.upload_slots = 0;
     dispatch_message(app, int(a501.size()), 501, a501);
     EXPECT_EQ(upload(1), nullptr);
+}
+
+TEST_F(Pushes, APushGoesThroughTheProxyAsDownloadsDo) {
+    QUAVERN_REQUIRE_TOOL(SocksProxy::dante_path);
+    std::string why_not;
+    auto proxy = SocksProxy::dante(why_not);
+    ASSERT_TRUE(proxy) << why_not;
+    set_field(app.settings.proxy_host, "127.0.0.1");
+    app.settings.proxy_mode = 2;
+    app.settings.proxy_port = std::uint32_t(proxy->port());
+    const std::string data = pattern(100'000);
+    const std::string name = share("a.mp3", data);
+    ask("bob", name);
+    const std::string line = "SENDme \"" + name + "\" 100000";
+    PushTarget peer({line.size(), "0"});
+    const std::string a501 =
+        "bob 16777343 " + std::to_string(peer.port()) + " \"" + name + "\" md5 3";
+    dispatch_message(app, int(a501.size()), 501, a501);
+    ASSERT_TRUE(drive([&] { return peer.finished(); }, 10000));
+    EXPECT_TRUE(view.has_line("SOCKS: Connecting to SOCKS server 127.0.0.1 (" +
+                              std::to_string(proxy->port()) + ")"));
+    EXPECT_EQ(peer.request(), line);
+    EXPECT_EQ(peer.data(), data);
+    EXPECT_EQ(upload()->error, error_none);
 }
