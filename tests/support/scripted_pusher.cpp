@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+
+#include "support/scripted_peer.h"
 
 namespace quavern::test {
 
@@ -30,6 +33,22 @@ void send_in_pieces(int fd, const std::string& bytes, std::size_t piece,
     for (std::size_t at = 0; at < bytes.size() && !stop; at += piece) {
         if (at) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::send(fd, bytes.data() + at, std::min(piece, bytes.size() - at), MSG_NOSIGNAL);
+    }
+}
+
+// Pattern bytes [from, end) in large blocking writes.
+void send_pattern(int fd, std::size_t from, std::size_t end, const std::atomic<bool>& stop) {
+    static const std::string block = [] {
+        std::string b((1 << 20) + 251, '\0');
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = pattern_byte((long long)i);
+        return b;
+    }();
+    while (from < end && !stop) {
+        const std::size_t n = std::min(end - from, std::size_t(1) << 20);
+        ssize_t sent = ::send(fd, block.data() + from % 251, n, MSG_NOSIGNAL);
+        if (sent <= 0) return;
+        from += std::size_t(sent);
     }
 }
 
@@ -63,9 +82,7 @@ void ScriptedPusher::run(int port) {
     std::string got;
     bool open = true, requested = false;
     long long offset = -1;
-    std::size_t quiet_rounds = 0;
     while (!stop_ && open) {
-        const std::size_t before = got.size();
         open = take(fd, got, stop_, 10);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -75,19 +92,19 @@ void ScriptedPusher::run(int port) {
             requested = true;
             send_in_pieces(fd, script_.request, script_.piece, stop_);
         }
-        // The offset digits: whatever came after the "1" once the program has been quiet
-        // for a few rounds (it sends them in one write).
+        // The offset digits: whatever came after the "1" (the program sends them in one write).
         if (offset >= 0 || got.size() < 2) continue;
-        quiet_rounds = got.size() == before ? quiet_rounds + 1 : 0;
-        if (quiet_rounds < 3) continue;
         const std::string digits = got.substr(1);
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue; // refused
         offset = std::stoll(digits);
         while (script_.hold && !released_ && !stop_)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::size_t end = script_.data.size();
+        std::size_t end =
+            script_.generated >= 0 ? std::size_t(script_.generated) : script_.data.size();
         if (script_.stop_after) end = std::min(end, std::size_t(offset) + script_.stop_after);
-        if (std::size_t(offset) < end)
+        if (script_.generated >= 0)
+            send_pattern(fd, std::size_t(offset), end, stop_);
+        else if (std::size_t(offset) < end)
             send_in_pieces(fd, script_.data.substr(std::size_t(offset), end - std::size_t(offset)),
                            0, stop_);
         break;
