@@ -36,16 +36,6 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-long long file_size() {
-    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
-    return text ? std::atoll(text) : 1LL << 26;
-}
-
-int pair_count() {
-    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(5, std::atoi(text)) : 61;
-}
-
 double seconds_since(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
 }
@@ -129,12 +119,12 @@ double download(long long size, const std::string& home, const std::string& in,
 } // namespace
 
 int main() {
-    long long size = file_size();
+    long long size = bench_file_size();
     TempDir home;
     std::string in = home.str() + "/.ph/quavern/in/";
     std::filesystem::create_directories(in);
     std::vector<double> longest_gaps; // one per download
-    const int pairs = pair_count();
+    const int pairs = bench_pair_count(61);
     auto results = bench::alternate_pairs(
         pairs, [&] { return baseline(size, in + "baseline.bin"); },
         [&] { return download(size, home.str(), in, longest_gaps); });

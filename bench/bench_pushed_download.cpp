@@ -27,16 +27,6 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-long long file_size() {
-    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
-    return text ? std::atoll(text) : 1LL << 26;
-}
-
-int pair_count() {
-    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
-    return text ? std::max(5, std::atoi(text)) : 31;
-}
-
 double seconds_since(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
 }
@@ -104,11 +94,11 @@ double pushed_download(long long size, const std::string& home, const std::strin
 } // namespace
 
 int main() {
-    long long size = file_size();
+    long long size = bench_file_size();
     TempDir home;
     std::string in = home.str() + "/.ph/quavern/in/";
     std::filesystem::create_directories(in);
-    const int pairs = pair_count();
+    const int pairs = bench_pair_count(31);
     auto results = bench::alternate_pairs(
         pairs, [&] { return baseline(size, in + "baseline.bin"); },
         [&] { return pushed_download(size, home.str(), in); });

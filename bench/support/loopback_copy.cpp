@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,16 @@ double seconds_since(Steady::time_point start) {
 }
 
 } // namespace
+
+long long bench_file_size() {
+    const char* text = std::getenv("QUAVERN_BENCH_BYTES");
+    return text ? std::atoll(text) : 1LL << 26;
+}
+
+int bench_pair_count(int fallback) {
+    const char* text = std::getenv("QUAVERN_BENCH_PAIRS");
+    return text ? std::max(5, std::atoi(text)) : fallback;
+}
 
 // Every byte of the file against the peer's pattern; outside the timed part of either side.
 bool check_file(const std::string& path, long long size) {

@@ -5,6 +5,10 @@
 
 namespace quavern::test {
 
+// QUAVERN_BENCH_BYTES (default 64 MiB) and QUAVERN_BENCH_PAIRS (at least 5).
+long long bench_file_size();
+int bench_pair_count(int fallback);
+
 // Every byte of the file against the peer's pattern; outside the timed part of either side.
 bool check_file(const std::string& path, long long size);
 

@@ -1,19 +1,12 @@
 #include "transfer/push_request.h"
 
-#include <algorithm>
+#include "transfer/peer_line.h"
 
 namespace quavern {
 
 namespace {
 
-constexpr std::string_view verb = "SEND";
 constexpr std::size_t longest_number = 15;
-
-PushRequest with(PushRequest::Status status) {
-    PushRequest r;
-    r.status = status;
-    return r;
-}
 
 bool all_digits(std::string_view s) {
     for (char c : s)
@@ -24,37 +17,13 @@ bool all_digits(std::string_view s) {
 } // namespace
 
 PushRequest parse_push_request(std::string_view bytes) {
-    if (bytes.size() > longest_push_request) return with(PushRequest::invalid);
-    // A prefix of "SEND" may still become one.
-    std::size_t head = std::min(bytes.size(), verb.size());
-    if (bytes.substr(0, head) != verb.substr(0, head)) return with(PushRequest::invalid);
-    if (bytes.size() <= verb.size()) return with(PushRequest::incomplete);
-    std::string_view rest = bytes.substr(verb.size());
-
-    std::size_t space = rest.find(' ');
-    std::string_view nick = rest.substr(0, space);
-    if (nick.empty() || nick.find('"') != std::string_view::npos) return with(PushRequest::invalid);
-    if (space == std::string_view::npos) return with(PushRequest::incomplete);
-    rest.remove_prefix(space + 1);
-
-    if (rest.empty()) return with(PushRequest::incomplete);
-    if (rest[0] != '"') return with(PushRequest::invalid);
-    std::size_t close = rest.find('"', 1);
-    if (close == std::string_view::npos) return with(PushRequest::incomplete);
-    std::string_view name = rest.substr(1, close - 1);
-    if (name.empty()) return with(PushRequest::invalid);
-    rest.remove_prefix(close + 1);
-
-    if (rest.empty()) return with(PushRequest::incomplete);
-    if (rest[0] != ' ') return with(PushRequest::invalid);
-    rest.remove_prefix(1);
-    if (rest.empty()) return with(PushRequest::incomplete);
-    if (rest.size() > longest_number || !all_digits(rest)) return with(PushRequest::invalid);
+    PeerLine line = parse_peer_line(bytes, "SEND", longest_push_request);
     PushRequest r;
-    r.status = PushRequest::complete;
-    r.nick.assign(nick);
-    r.name.assign(name);
-    r.size.assign(rest);
+    r.status = PushRequest::Status(line.status);
+    if (line.status != PeerLine::complete) return r;
+    r.nick = std::move(line.nick);
+    r.name = std::move(line.name);
+    r.size = std::move(line.digits);
     return r;
 }
 

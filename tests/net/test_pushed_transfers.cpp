@@ -18,13 +18,6 @@ using namespace quavern::test;
 
 namespace {
 
-std::string pattern(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        s[i] = pattern_byte((long long)i);
-    return s;
-}
-
 const std::string song = "music\\Song.mp3";
 
 // The program shares from its data port and downloads from users who cannot take connections.
@@ -68,7 +61,7 @@ struct Pushes : ::testing::Test, UploadRig {
 } // namespace
 
 TEST_F(Pushes, AFirewalledUsersFileArrivesByteExactAndResumesOnTheNextPushAfterADisconnect) {
-    const std::string data = pattern(200'000);
+    const std::string data = pattern_bytes(200'000);
     request_from_firewalled((long long)data.size());
     EXPECT_EQ(payloads(500), std::vector<std::string>{"alice \"" + song + "\""});
     EXPECT_EQ(row().state, transfer_waiting_push);
@@ -108,7 +101,7 @@ TEST_F(Pushes, ASendWeDidNotAskForIsRefusedAndTheRowGoesOnWaiting) {
     };
     for (const std::string& request : requests) {
         SCOPED_TRACE(request);
-        ScriptedPusher peer(port, {request, 0, pattern(5000)});
+        ScriptedPusher peer(port, {request, 0, pattern_bytes(5000)});
         ASSERT_TRUE(drive([&] { return peer.finished(); }));
         EXPECT_EQ(peer.answer(), "1INVALID REQUEST");
         EXPECT_EQ(row().state, transfer_waiting_push);
@@ -134,7 +127,7 @@ TEST_F(Pushes, TheWaitEndsInPendingAfterAMinuteAndCancelWorksWaitingAndDownloadi
     EXPECT_EQ(row().state, transfer_done);
     EXPECT_EQ(row().error, error_canceled);
     {
-        ScriptedPusher late(port, {send_line("alice", song, 5000), 0, pattern(5000)});
+        ScriptedPusher late(port, {send_line("alice", song, 5000), 0, pattern_bytes(5000)});
         ASSERT_TRUE(drive([&] { return late.finished(); }));
         EXPECT_EQ(late.answer(), "1INVALID REQUEST");
     }
@@ -142,7 +135,7 @@ TEST_F(Pushes, TheWaitEndsInPendingAfterAMinuteAndCancelWorksWaitingAndDownloadi
     retry_transfer(app, 0);
     run_transfers(app, true);
     firewalled_ack();
-    ScriptedPusher peer(port, {send_line("alice", song, 5000), 0, pattern(5000), 0, true});
+    ScriptedPusher peer(port, {send_line("alice", song, 5000), 0, pattern_bytes(5000), 0, true});
     ASSERT_TRUE(drive([&] { return row().state == transfer_downloading; }));
     transfer_cancel(app);
     EXPECT_EQ(row().error, error_canceled);
@@ -164,7 +157,7 @@ TEST_F(Pushes, BothFirewalledFailsAtOnceWithoutA500) {
 
 TEST_F(Pushes, A501MakesUsPushASharedFileFromTheOffsetTheDownloaderAnswers) {
     firewall_us(); // nobody can connect to us: the server has the peer ask for a push
-    const std::string data = pattern(50'000);
+    const std::string data = pattern_bytes(50'000);
     const std::string name = share("Artist/a.mp3", data);
     const std::string line = "me \"" + name + "\" 50000";
     struct Case {
@@ -203,7 +196,7 @@ TEST_F(Pushes, A501MakesUsPushASharedFileFromTheOffsetTheDownloaderAnswers) {
 }
 
 TEST_F(Pushes, APushTheDownloaderRefusesEndsTheRow) {
-    const std::string name = share("a.mp3", pattern(1000));
+    const std::string name = share("a.mp3", pattern_bytes(1000));
     ask("bob", name);
     PushTarget peer({std::string("SENDme \"" + name + "\" 1000").size(), "INVALID REQUEST"});
     const std::string a501 =
@@ -228,7 +221,7 @@ TEST_F(Pushes, APushGoesThroughTheProxyAsDownloadsDo) {
     set_field(app.settings.proxy_host, "127.0.0.1");
     app.settings.proxy_mode = 2;
     app.settings.proxy_port = std::uint32_t(proxy->port());
-    const std::string data = pattern(100'000);
+    const std::string data = pattern_bytes(100'000);
     const std::string name = share("a.mp3", data);
     ask("bob", name);
     const std::string line = "SENDme \"" + name + "\" 100000";

@@ -31,6 +31,13 @@ struct PeerScript {
 inline char pattern_byte(long long i) {
     return char(i % 251);
 }
+// The first n bytes of that file.
+inline std::string pattern_bytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = pattern_byte((long long)i);
+    return s;
+}
 
 class ScriptedPeer {
   public:

@@ -13,9 +13,9 @@ struct PusherScript {
     std::string request;        // sent after the "1": "SEND" and `<nick> "<name>" <size>`
     std::size_t piece = 0;      // > 0: the request goes in pieces of this size, 2 ms apart
     std::string data;           // the whole file, sent from the offset the program answers
-    long long generated = -1;   // >= 0: this many pattern bytes (pattern_byte) instead of `data`
     std::size_t stop_after = 0; // > 0: closes after this many data bytes
     bool hold = false;          // sends no data until release()
+    long long generated = -1;   // >= 0: this many pattern bytes (pattern_byte) instead of `data`
 };
 
 class ScriptedPusher {
