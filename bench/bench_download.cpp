@@ -25,6 +25,7 @@
 #include "net/wire.h"
 #include "support/download_rig.h"
 #include "support/fixture.h"
+#include "support/loopback_copy.h"
 #include "support/pairs.h"
 #include "support/scripted_peer.h"
 #include "transfer/transfers.h"
@@ -34,14 +35,6 @@ using namespace quavern::test;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-long long file_size() {
-    return bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 26);
-}
-
-int pair_count() {
-    return int(bench::env_number("QUAVERN_BENCH_PAIRS", 61, 5));
-}
 
 double seconds_since(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
@@ -66,64 +59,6 @@ class TickView : public RecordingView {
     Steady::time_point last_;
     bool seen_ = false;
 };
-
-// Every byte of the file against the peer's pattern; outside the timed part of either side.
-bool check_file(const std::string& path, long long size) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<char> block(1 << 20);
-    static const std::vector<char> pattern = [&] { // the pattern from any of its 251 phases
-        std::vector<char> p(block.size() + 251);
-        for (std::size_t i = 0; i < p.size(); ++i)
-            p[i] = pattern_byte((long long)i);
-        return p;
-    }();
-    long long at = 0;
-    std::size_t n;
-    bool same = true;
-    while (same && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-        same = std::memcmp(block.data(), pattern.data() + at % 251, n) == 0;
-        at += (long long)n;
-    }
-    std::fclose(f);
-    return same && at == size;
-}
-
-// The same bytes through one plain loopback connection into a file.
-double baseline(long long size, const std::string& path) {
-    PeerScript s;
-    s.generated = size;
-    ScriptedPeer peer(s);
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(std::uint16_t(peer.port()));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
-    char c;
-    ::recv(fd, &c, 1, 0); // the "1"
-    std::string request = "GETbench \"f\" 0";
-    ::send(fd, request.data(), request.size(), 0);
-    std::string digits = std::to_string(size);
-    std::string skip(digits.size(), '\0');
-    ::recv(fd, skip.data(), skip.size(), MSG_WAITALL);
-    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char> buffer(80000);
-    auto start = Steady::now();
-    long long got = 0;
-    ssize_t n;
-    while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
-        if (::write(out, buffer.data(), std::size_t(n)) != n) break;
-        got += n;
-    }
-    // Closed inside the timed part, as the download closes its file and socket in it.
-    ::close(out);
-    ::close(fd);
-    double elapsed = seconds_since(start);
-    bool good = got == size && check_file(path, size);
-    ::unlink(path.c_str());
-    return good ? double(size) / elapsed / 1e6 : -1;
-}
 
 // One download through run_transfers with a pump loop: a 100 ms timer, woken early by input
 // on the transfer's socket. MB/s, or -1 when the bytes are not all there and right.
@@ -184,12 +119,12 @@ double download(long long size, const std::string& home, const std::string& in,
 } // namespace
 
 int main() {
-    long long size = file_size();
+    long long size = bench_file_size();
     TempDir home;
     std::string in = home.str() + "/.ph/quavern/in/";
     std::filesystem::create_directories(in);
     std::vector<double> longest_gaps; // one per download
-    const int pairs = pair_count();
+    const int pairs = bench_pair_count(61);
     auto results = bench::alternate_pairs(
         pairs, [&] { return baseline(size, in + "baseline.bin"); },
         [&] { return download(size, home.str(), in, longest_gaps); });

@@ -21,7 +21,8 @@ enum TransferStep {
     transfer_pending = 5, // waiting to ask the server
     transfer_queued = 6,
     transfer_done = 7,
-    transfer_uploading = 8, // an upload sending its bytes (direction 1)
+    transfer_uploading = 8,    // an upload sending its bytes (direction 1)
+    transfer_waiting_push = 9, // the sharer cannot take connections: it is to connect to us
 };
 
 enum TransferError {
@@ -41,23 +42,24 @@ enum TransferError {
     error_firewalled = 13,
     error_offline = 14,
     error_canceled = 15,
-    error_read = 16, // an upload could not read its file
+    error_read = 16,            // an upload could not read its file
+    error_both_firewalled = 17, // neither side can take a connection
 };
 
 inline const char* transfer_state_text(int state) {
-    static const char* const texts[] = {"",           "Connecting",  "Connecting",
-                                        "Requesting", "Downloading", "Pending",
-                                        "Queued",     "Done",        "Uploading"};
-    return state >= 0 && state <= 8 ? texts[state] : "";
+    static const char* const texts[] = {
+        "",        "Connecting", "Connecting", "Requesting", "Downloading",
+        "Pending", "Queued",     "Done",       "Uploading",  "Waiting for push"};
+    return state >= 0 && state <= 9 ? texts[state] : "";
 }
 
 inline const char* transfer_error_text(int error) {
     static const char* const texts[] = {
-        "",          "Conn Err",      "Proxy Err",     "Conn Timeout", "Conn Closed",
-        "No Ack",    "File Err",      "Not Found",     "Req Timeout",  "Incomplete",
-        "Write Err", "Too Much Data", "Trans Timeout", "Firewalled",   "User Offline",
-        "Canceled",  "Read Err"};
-    return error >= 0 && error <= 16 ? texts[error] : "";
+        "",          "Conn Err",      "Proxy Err",      "Conn Timeout", "Conn Closed",
+        "No Ack",    "File Err",      "Not Found",      "Req Timeout",  "Incomplete",
+        "Write Err", "Too Much Data", "Trans Timeout",  "Firewalled",   "User Offline",
+        "Canceled",  "Read Err",      "Both firewalled"};
+    return error >= 0 && error <= 17 ? texts[error] : "";
 }
 
 struct TransferRecord {
@@ -90,6 +92,7 @@ struct TransferRecord {
     std::shared_ptr<Resolver> resolver; // the proxy's name, while it is looked up
     std::string from_peer;              // bytes not yet parsed or written
     std::string to_peer;                // an upload's size digits, until the socket takes them
+    std::int64_t last_byte_ns = 0;      // a pushed upload: when the offset digits last grew
 };
 
 inline constexpr int max_transfers = 500;

@@ -19,6 +19,7 @@
 #include "net/ignore_list.h"
 #include "net/search.h"
 #include "net/wire.h"
+#include "transfer/pushes.h"
 #include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
@@ -210,6 +211,9 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
     case 325:
     case 326:
         ignore_reply(app, type, t);
+        break;
+    case 501:
+        push_requested(app, t);
         break;
     case 604:
         user_information(app, t);

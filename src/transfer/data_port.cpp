@@ -12,14 +12,13 @@
 #include "core/console.h"
 #include "net/sockets.h"
 #include "net/wire.h"
+#include "transfer/pushes.h"
 #include "transfer/uploads.h"
 
 namespace quavern {
 
 namespace {
 
-// Digits that may still grow are taken once the peer has been quiet this long.
-constexpr std::int64_t settle_ns = 300'000'000;
 constexpr int accepts_per_run = 64;
 
 int open_listener(int port, int& error) {
@@ -88,6 +87,19 @@ bool offset_settled(const App& app, const UploadRequest& r) {
     return !f || r.offset == 0 || r.offset > f->size / 10;
 }
 
+// The connection leaves the waiting list: to a row, or refused and closed.
+int take_waiting(App& app, std::size_t i) {
+    const int fd = app.data_port.waiting[i].socket;
+    app.view->disarm_input(fd);
+    app.data_port.waiting.erase(app.data_port.waiting.begin() + std::ptrdiff_t(i));
+    return fd;
+}
+
+void refuse_and_close(int fd) {
+    ::send(fd, "INVALID REQUEST", 15, MSG_NOSIGNAL);
+    close_socket(fd);
+}
+
 void answer_waiting(App& app, std::size_t& i) {
     WaitingPeer& w = app.data_port.waiting[i];
     const std::size_t before = w.received.size();
@@ -95,22 +107,31 @@ void answer_waiting(App& app, std::size_t& i) {
     const int status = read_available(w.socket, w.received, room);
     const std::int64_t now_ns = app.clock->now_ns();
     if (w.received.size() != before) w.last_byte_ns = now_ns;
-    UploadRequest r = parse_upload_request(w.received);
-    bool take = r.status == UploadRequest::invalid;
-    if (r.status == UploadRequest::complete)
-        take =
-            status != read_open || offset_settled(app, r) || now_ns - w.last_byte_ns >= settle_ns;
-    if (take) {
-        int fd = w.socket;
-        app.view->disarm_input(fd);
-        app.data_port.waiting.erase(app.data_port.waiting.begin() + std::ptrdiff_t(i));
-        if (r.status == UploadRequest::invalid) {
-            ::send(fd, "INVALID REQUEST", 15, MSG_NOSIGNAL);
-            close_socket(fd);
-        } else if (!serve_upload_request(app, fd, r)) {
-            close_socket(fd);
+    if (!w.received.empty() && w.received[0] == 'S') {
+        // A SEND: a peer that cannot take connections brings a file we asked it for.
+        const PushAnswer a = answer_push(app, w.received);
+        if (a.kind == PushAnswer::refuse) {
+            refuse_and_close(take_waiting(app, i));
+            return;
         }
-        return;
+        if (a.kind == PushAnswer::take) {
+            start_pushed_download(app, a.slot, take_waiting(app, i));
+            return;
+        }
+    } else {
+        UploadRequest r = parse_upload_request(w.received);
+        bool take = r.status == UploadRequest::invalid;
+        if (r.status == UploadRequest::complete)
+            take = status != read_open || offset_settled(app, r) ||
+                   now_ns - w.last_byte_ns >= digits_settle_ns;
+        if (take) {
+            const int fd = take_waiting(app, i);
+            if (r.status == UploadRequest::invalid)
+                refuse_and_close(fd);
+            else if (!serve_upload_request(app, fd, r))
+                close_socket(fd);
+            return;
+        }
     }
     if (status != read_open || app.clock->now() - w.accepted > request_seconds) {
         drop_waiting(app, i);

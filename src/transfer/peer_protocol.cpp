@@ -17,6 +17,7 @@
 #include "net/transfer_names.h"
 #include "net/wire.h"
 #include "transfer/peer_reply.h"
+#include "transfer/pushes.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -394,12 +395,26 @@ void step_transfer(App& app, int slot) {
     case transfer_downloading:
         step_downloading(app, slot);
         break;
+    case transfer_waiting_push:
+        step_waiting_push(app, slot);
+        break;
     default:
         break;
     }
 }
 
 } // namespace
+
+void peer_connect_step(App& app, int slot) {
+    if (app.transfers.slots[slot]->state == transfer_connect)
+        step_connect(app, slot);
+    else
+        step_connecting(app, slot);
+}
+
+void begin_download_data(App& app, int slot) {
+    start_data(app, slot);
+}
 
 void run_transfers(App& app, bool redraw) {
     data_port_step(app);

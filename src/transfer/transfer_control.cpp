@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "net/transfer_names.h"
 #include "net/wire.h"
+#include "transfer/pushes.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -81,7 +82,7 @@ void cancel_open_transfers(App& app) {
     for (int i = 0; i < int(slots.size()); ++i) {
         TransferRecord* t = slots[i].get();
         if (!t || t->state == transfer_pending || t->state == transfer_queued ||
-            t->state == transfer_done)
+            t->state == transfer_waiting_push || t->state == transfer_done)
             continue;
         t->error = error_canceled;
         close_transfer(app, i);
@@ -103,10 +104,7 @@ void transfer_download_ack(App& app, const MessageTokens& tokens) {
         t->state = transfer_connect;
         return;
     }
-    t->error = error_firewalled;
-    t->state = transfer_done;
-    console_printf(app, kind_transfer, "[%d] User %s is firewalled, not supported yet !\n",
-                   t->number, t->user.c_str());
+    download_needs_push(app, *t);
 }
 
 void transfer_download_error(App& app, const MessageTokens& tokens) {

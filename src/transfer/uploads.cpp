@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "net/sockets.h"
 #include "net/wire.h"
+#include "transfer/pushes.h"
 #include "transfer/shared_index.h"
 #include "transfer/transfers.h"
 
@@ -101,7 +102,8 @@ void upload_requested(App& app, const MessageTokens& t) {
     const std::string& name = t[1];
     if (nick.empty() || name.empty()) return;
     const Settings& s = app.settings;
-    const bool can = app.data_port.listener > 0 && find_shared(app.share, name) != nullptr &&
+    // Without a data port of ours the server has the peer ask for a push (501).
+    const bool can = find_shared(app.share, name) != nullptr &&
                      slots_taken(app, &nick) < int(s.uploads_per_user) &&
                      slots_taken(app, nullptr) < int(s.upload_slots);
     if (!can) {
@@ -116,62 +118,84 @@ void upload_requested(App& app, const MessageTokens& t) {
     send_message(app, 608, "%s \"%s\"", nick.c_str(), name.c_str());
 }
 
-bool serve_upload_request(App& app, int socket, const UploadRequest& r) {
-    const SharedFile* f = find_shared(app.share, r.name);
-    if (!f) {
-        refuse(socket, "FILE NOT SHARED");
-        return false;
-    }
-    const int grant = find_grant(app, r.nick, r.name);
-    if (grant < 0 || r.offset > f->size) {
-        refuse(socket, "INVALID REQUEST");
-        return false;
-    }
+int add_upload_row(App& app, const std::string& nick, const std::string& name, bool pushed,
+                   const char*& refusal) {
+    const SharedFile* f = find_shared(app.share, name);
+    refusal = "FILE NOT SHARED";
+    if (!f) return -1;
+    // A push comes through the server after our 608 as a rule; without one it needs a slot.
+    const int grant = find_grant(app, nick, name);
+    const Settings& s = app.settings;
+    refusal = "INVALID REQUEST";
+    if (grant < 0 && (!pushed || slots_taken(app, &nick) >= int(s.uploads_per_user) ||
+                      slots_taken(app, nullptr) >= int(s.upload_slots)))
+        return -1;
+    refusal = "FILE NOT SHARED";
     const int fd = open_indexed(*f);
     if (fd < 0) {
-        refuse(socket, "FILE NOT SHARED");
-        drop_shared_file(app, r.name);
-        return false;
+        drop_shared_file(app, name);
+        return -1;
     }
     auto t = std::make_unique<TransferRecord>();
     t->direction = 1;
-    t->state = transfer_uploading;
-    t->user = r.nick;
+    t->state = pushed ? transfer_connect : transfer_uploading;
+    t->user = nick;
     t->filename = f->name;
     t->local_path = f->path;
     t->size = t->expected_size = f->size;
-    t->offset = t->received = r.offset;
-    t->socket = socket;
     t->file = ::fdopen(fd, "rbe");
     if (!t->file) {
         ::close(fd);
-        refuse(socket, "FILE NOT SHARED");
-        return false;
+        return -1;
     }
-    t->to_peer = std::to_string(f->size);
-    t->start_time = t->last_data_time = app.clock->now();
     t->number = app.transfers.counter + 1;
-    TransferRecord* row = t.get();
-    if (add_transfer(app, std::move(t)) < 0) {
-        refuse(socket, "INVALID REQUEST"); // every row is busy
-        return false;
-    }
-    app.transfers.counter = row->number;
-    app.data_port.grants.erase(app.data_port.grants.begin() + grant);
+    const int number = t->number;
+    refusal = "INVALID REQUEST"; // every row is busy
+    const int slot = add_transfer(app, std::move(t));
+    if (slot < 0) return -1;
+    app.transfers.counter = number;
+    if (grant >= 0) app.data_port.grants.erase(app.data_port.grants.begin() + grant);
+    return slot;
+}
+
+void begin_upload(App& app, int slot, long long offset) {
+    TransferRecord& t = *app.transfers.slots[slot];
+    t.state = transfer_uploading;
+    t.offset = t.received = offset;
+    t.start_time = t.last_data_time = app.clock->now();
+    t.refresh = true;
     if (online(app.nap)) {
         send_message(app, 220, "%s", "");
-        row->server_notified = true;
+        t.server_notified = true;
     }
-    if (row->offset != 0)
-        console_printf(
-            app, kind_transfer, "[%d] Resuming upload of %s to user %s at %s (%s bytes) ...\n",
-            row->number, row->local_path.c_str(), row->user.c_str(),
-            format_thousands(row->offset).c_str(), format_thousands(row->expected_size).c_str());
+    if (t.offset != 0)
+        console_printf(app, kind_transfer,
+                       "[%d] Resuming upload of %s to user %s at %s (%s bytes) ...\n", t.number,
+                       t.local_path.c_str(), t.user.c_str(), format_thousands(t.offset).c_str(),
+                       format_thousands(t.expected_size).c_str());
     else
         console_printf(app, kind_transfer, "[%d] Uploading file %s to user %s (%s bytes) ...\n",
-                       row->number, row->local_path.c_str(), row->user.c_str(),
-                       format_thousands(row->expected_size).c_str());
-    app.view->arm_output(socket);
+                       t.number, t.local_path.c_str(), t.user.c_str(),
+                       format_thousands(t.expected_size).c_str());
+    app.view->arm_output(t.socket);
+}
+
+bool serve_upload_request(App& app, int socket, const UploadRequest& r) {
+    const SharedFile* f = find_shared(app.share, r.name);
+    if (f && r.offset > f->size) {
+        refuse(socket, "INVALID REQUEST");
+        return false;
+    }
+    const char* refusal = nullptr;
+    const int slot = add_upload_row(app, r.nick, r.name, false, refusal);
+    if (slot < 0) {
+        refuse(socket, refusal);
+        return false;
+    }
+    TransferRecord& t = *app.transfers.slots[slot];
+    t.socket = socket;
+    t.to_peer = std::to_string(t.size);
+    begin_upload(app, slot, r.offset);
     return true;
 }
 
@@ -192,7 +216,10 @@ void refill_upload_allowance(App& app) {
 
 void step_upload(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
-    if (t.state != transfer_uploading) return;
+    if (t.state != transfer_uploading) {
+        step_push_upload(app, slot);
+        return;
+    }
     const std::time_t now = app.clock->now();
     if (!t.to_peer.empty()) {
         if (int error = send_available(t.socket, t.to_peer)) {

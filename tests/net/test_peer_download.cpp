@@ -260,10 +260,11 @@ TEST_F(PeerFixture, UnreachablePeerAndFirewalledPeer) {
     EXPECT_EQ(row().error, error_conn_closed);
     EXPECT_TRUE(view.has_line("[1] Connection refused !"));
 
-    // Port 0 or a broken address never opens a socket.
+    // Port 0 (without a data port of ours to be pushed to) or a broken address never opens a
+    // socket.
     retry_transfer(app, 0);
     transfer_download_ack(app, tokenize("alice x 70000 \"music\\Song.mp3\" md5 8"));
-    EXPECT_EQ(row().error, error_firewalled);
+    EXPECT_EQ(row().error, error_both_firewalled);
     retry_transfer(app, 0);
     transfer_download_ack(app, tokenize("alice 0 6699 \"music\\Song.mp3\" md5 8"));
     run_transfers(app, true);

@@ -307,9 +307,9 @@ TEST_F(ListFixture, ServerAnswersMoveMatchingPendingRows) {
     EXPECT_EQ(slot(0).link_speed, 3);
     transfer_download_ack(app, tokenize("alice 16777343 6699 \"x\\A.mp3\" md5 3")); // not Pending
     transfer_download_ack(app, tokenize("bob 1 0 \"x\\B.mp3\" md5 99"));
-    EXPECT_EQ(slot(1).error, error_firewalled);
+    EXPECT_EQ(slot(1).error, error_both_firewalled); // no data port of ours either
     EXPECT_EQ(slot(1).link_speed, 0);
-    EXPECT_TRUE(view.has_line("[2] User bob is firewalled, not supported yet !"));
+    EXPECT_TRUE(view.has_line("[2] User bob is firewalled and so are you"));
 
     transfer_download_queued(app, tokenize("carol \"x\\C.mp3\""));
     EXPECT_EQ(slot(2).state, transfer_queued);

@@ -1,0 +1,97 @@
+#include "support/loopback_copy.h"
+#include "support/pairs.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "support/scripted_peer.h"
+
+namespace quavern::test {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double seconds_since(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+} // namespace
+
+long long bench_file_size() {
+    return bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 26);
+}
+
+int bench_pair_count(int fallback) {
+    return int(bench::env_number("QUAVERN_BENCH_PAIRS", fallback, 5));
+}
+
+// Every byte of the file against the peer's pattern; outside the timed part of either side.
+bool check_file(const std::string& path, long long size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<char> block(1 << 20);
+    static const std::vector<char> pattern = [&] { // the pattern from any of its 251 phases
+        std::vector<char> p(block.size() + 251);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            p[i] = pattern_byte((long long)i);
+        return p;
+    }();
+    long long at = 0;
+    std::size_t n;
+    bool same = true;
+    while (same && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+        same = std::memcmp(block.data(), pattern.data() + at % 251, n) == 0;
+        at += (long long)n;
+    }
+    std::fclose(f);
+    return same && at == size;
+}
+
+// The same bytes through one plain loopback connection into a file.
+double baseline(long long size, const std::string& path) {
+    PeerScript s;
+    s.generated = size;
+    ScriptedPeer peer(s);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(std::uint16_t(peer.port()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
+    char c;
+    ::recv(fd, &c, 1, 0); // the "1"
+    std::string request = "GETbench \"f\" 0";
+    ::send(fd, request.data(), request.size(), 0);
+    std::string digits = std::to_string(size);
+    std::string skip(digits.size(), '\0');
+    ::recv(fd, skip.data(), skip.size(), MSG_WAITALL);
+    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char> buffer(80000);
+    auto start = Steady::now();
+    long long got = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
+        if (::write(out, buffer.data(), std::size_t(n)) != n) break;
+        got += n;
+    }
+    // Closed inside the timed part, as the download closes its file and socket in it.
+    ::close(out);
+    ::close(fd);
+    double elapsed = seconds_since(start);
+    bool good = got == size && check_file(path, size);
+    ::unlink(path.c_str());
+    return good ? double(size) / elapsed / 1e6 : -1;
+}
+
+} // namespace quavern::test

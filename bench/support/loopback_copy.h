@@ -1,0 +1,19 @@
+#pragma once
+// The download benchmarks' floor: the scripted peer's pattern bytes through one plain
+// loopback connection into a file, and the check of a downloaded file against that pattern.
+#include <string>
+
+namespace quavern::test {
+
+// QUAVERN_BENCH_BYTES (default 64 MiB) and QUAVERN_BENCH_PAIRS (at least 5).
+long long bench_file_size();
+int bench_pair_count(int fallback);
+
+// Every byte of the file against the peer's pattern; outside the timed part of either side.
+bool check_file(const std::string& path, long long size);
+
+// The same bytes through one plain loopback connection into `path`: MB/s, -1 when the file is
+// not all there and right, 0 when it could not connect.
+double baseline(long long size, const std::string& path);
+
+} // namespace quavern::test
