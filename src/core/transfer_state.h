@@ -41,7 +41,8 @@ enum TransferError {
     error_firewalled = 13,
     error_offline = 14,
     error_canceled = 15,
-    error_read = 16, // an upload could not read its file
+    error_read = 16,            // an upload could not read its file
+    error_resume_mismatch = 17, // the peer's bytes before the resume point differ from the disk
 };
 
 inline const char* transfer_state_text(int state) {
@@ -53,11 +54,11 @@ inline const char* transfer_state_text(int state) {
 
 inline const char* transfer_error_text(int error) {
     static const char* const texts[] = {
-        "",          "Conn Err",      "Proxy Err",     "Conn Timeout", "Conn Closed",
-        "No Ack",    "File Err",      "Not Found",     "Req Timeout",  "Incomplete",
-        "Write Err", "Too Much Data", "Trans Timeout", "Firewalled",   "User Offline",
-        "Canceled",  "Read Err"};
-    return error >= 0 && error <= 16 ? texts[error] : "";
+        "",          "Conn Err",      "Proxy Err",      "Conn Timeout", "Conn Closed",
+        "No Ack",    "File Err",      "Not Found",      "Req Timeout",  "Incomplete",
+        "Write Err", "Too Much Data", "Trans Timeout",  "Firewalled",   "User Offline",
+        "Canceled",  "Read Err",      "Resume mismatch"};
+    return error >= 0 && error <= 17 ? texts[error] : "";
 }
 
 struct TransferRecord {
@@ -90,7 +91,14 @@ struct TransferRecord {
     std::shared_ptr<Resolver> resolver; // the proxy's name, while it is looked up
     std::string from_peer;              // bytes not yet parsed or written
     std::string to_peer;                // an upload's size digits, until the socket takes them
+    // A resume asks again for the bytes before the resume point: what the disk holds there,
+    // until the peer's bytes matched it. A peer whose bytes differ is not asked again.
+    std::string overlap;
+    std::vector<std::string> refused_users;
 };
+
+// How far before the end of what is on disk a resume asks from.
+inline constexpr long long resume_overlap = 4096;
 
 inline constexpr int max_transfers = 500;
 inline constexpr std::size_t transfer_buffer_size = 80000;

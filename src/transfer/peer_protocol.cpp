@@ -191,6 +191,23 @@ void step_connecting(App& app, int slot) {
     console_printf(app, kind_transfer, "[%d] Waiting for ack ...\n", t.number);
 }
 
+// The first byte a resume asks for: the overlap is checked against the disk before the
+// first byte is written, so a peer whose file differs cannot corrupt what is there.
+long long request_offset(const TransferRecord& t) {
+    return t.offset - std::min(resume_overlap, t.offset);
+}
+
+// Reads what the disk holds in the overlap and leaves the file at the resume point.
+bool read_overlap(std::FILE* f, TransferRecord& t) {
+    t.overlap.assign(std::size_t(t.offset - request_offset(t)), '\0');
+    if (std::fseek(f, long(request_offset(t)), SEEK_SET) != 0 ||
+        std::fread(t.overlap.data(), 1, t.overlap.size(), f) != t.overlap.size()) {
+        t.overlap.clear();
+        return false;
+    }
+    return std::fseek(f, long(t.received), SEEK_SET) == 0;
+}
+
 // The size is complete: open the local file and start taking data.
 void start_data(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
@@ -203,7 +220,8 @@ void start_data(App& app, int slot) {
     }
     // Unbuffered: a full disk shows on the write that hit it.
     std::setvbuf(f, nullptr, _IONBF, 0);
-    if (t.offset != 0 && std::fseek(f, long(t.received), SEEK_SET) != 0) {
+    t.overlap.clear();
+    if (t.offset != 0 && !read_overlap(f, t)) {
         std::fclose(f);
         console_printf(app, kind_transfer, "[%d] Unable to open file %s !\n", t.number,
                        t.local_path.c_str());
@@ -240,7 +258,7 @@ void send_request(App& app, TransferRecord& t) {
     console_printf(app, kind_transfer, "[%d] Requesting file ...\n", t.number);
     send_bytes(t.socket, "GET");
     char offset[32];
-    std::snprintf(offset, sizeof offset, " %lld", t.offset);
+    std::snprintf(offset, sizeof offset, " %lld", request_offset(t));
     std::string own(app.settings.user_name,
                     strnlen(app.settings.user_name, sizeof app.settings.user_name));
     send_bytes(t.socket, own + " \"" + t.filename + "\"" + offset);
@@ -294,11 +312,33 @@ void complete(App& app, int slot) {
     close_transfer(app, slot);
 }
 
+// Compares the peer's first bytes with the overlap read from the disk and drops the matched
+// ones from `data`; false once the row ended on a mismatch, with nothing written.
+bool check_overlap(App& app, int slot, const char*& data, std::size_t& n) {
+    TransferRecord& t = *app.transfers.slots[slot];
+    std::size_t k = std::min(n, t.overlap.size());
+    if (std::memcmp(data, t.overlap.data(), k) != 0) {
+        sound(app, 2);
+        console_printf(app, kind_transfer,
+                       "[%d] Resume mismatch: user %s sent other bytes than file %s holds !\n",
+                       t.number, t.user.c_str(), t.local_path.c_str());
+        t.refused_users.push_back(t.user);
+        fail(app, slot, error_resume_mismatch);
+        return false;
+    }
+    t.overlap.erase(0, k);
+    data += k;
+    n -= k;
+    return true;
+}
+
 // Writes bytes from the peer to the file; false once the row ended (done or failed).
 bool take_data(App& app, int slot, const char* data, std::size_t n) {
     TransferRecord& t = *app.transfers.slots[slot];
     t.refresh = true;
     t.last_data_time = app.clock->now();
+    if (!t.overlap.empty() && (!check_overlap(app, slot, data, n) || n == 0))
+        return t.state != transfer_done;
     // Bytes past the announced size never reach the file.
     long long room = t.expected_size - t.received;
     std::size_t take = std::min(n, std::size_t(room > 0 ? room : 0));
