@@ -11,6 +11,7 @@
 namespace quavern {
 
 class Resolver;
+class MpegWalk;
 
 enum TransferStep {
     transfer_idle = 0,
@@ -43,6 +44,7 @@ enum TransferError {
     error_canceled = 15,
     error_read = 16,            // an upload could not read its file
     error_resume_mismatch = 17, // the peer's bytes before the resume point differ from the disk
+    error_damaged = 18,         // received whole, but its MPEG frames break or run short
 };
 
 inline const char* transfer_state_text(int state) {
@@ -54,11 +56,11 @@ inline const char* transfer_state_text(int state) {
 
 inline const char* transfer_error_text(int error) {
     static const char* const texts[] = {
-        "",          "Conn Err",      "Proxy Err",      "Conn Timeout", "Conn Closed",
-        "No Ack",    "File Err",      "Not Found",      "Req Timeout",  "Incomplete",
-        "Write Err", "Too Much Data", "Trans Timeout",  "Firewalled",   "User Offline",
-        "Canceled",  "Read Err",      "Resume mismatch"};
-    return error >= 0 && error <= 17 ? texts[error] : "";
+        "",          "Conn Err",      "Proxy Err",       "Conn Timeout", "Conn Closed",
+        "No Ack",    "File Err",      "Not Found",       "Req Timeout",  "Incomplete",
+        "Write Err", "Too Much Data", "Trans Timeout",   "Firewalled",   "User Offline",
+        "Canceled",  "Read Err",      "Resume mismatch", "Damaged"};
+    return error >= 0 && error <= 18 ? texts[error] : "";
 }
 
 struct TransferRecord {
@@ -95,6 +97,8 @@ struct TransferRecord {
     // until the peer's bytes matched it. A peer whose bytes differ is not asked again.
     std::string overlap;
     std::vector<std::string> refused_users;
+    int seconds = 0;                  // the play length the search or browse gave, 0 unknown
+    std::shared_ptr<MpegWalk> verify; // a finished file's frame walk, while it runs
 };
 
 // How far before the end of what is on disk a resume asks from.

@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "core/console.h"
+#include "core/mpeg_walk.h"
 #include "core/text.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
@@ -310,6 +311,32 @@ void complete(App& app, int slot) {
                    t.local_path.c_str(), elapsed / 3600, elapsed / 60 % 60, elapsed % 60,
                    format_thousands(rate).c_str());
     close_transfer(app, slot);
+    if (app.hooks.mpeg_walk) t.verify = app.hooks.mpeg_walk(t.local_path);
+}
+
+// Frames a finished file's walk takes per pump run: a few hundred KiB of reading.
+constexpr int verify_frames_per_run = 1000;
+// How far the frames' play length may be from the one the search or browse gave.
+constexpr long long length_tolerance_ms = 2000;
+
+// Walks a finished file's frames a bounded piece at a time; a broken chain or a play length
+// far from the announced one makes the row Damaged.
+void step_verify(App& app, TransferRecord& t) {
+    if (!t.verify->step(verify_frames_per_run)) return;
+    const MpegWalk& walk = *t.verify;
+    long long off_by = t.seconds > 0 ? walk.length_ms - t.seconds * 1000LL : 0;
+    if (walk.break_at >= 0) {
+        console_printf(app, kind_transfer, "[%d] File %s damaged: its frames break at byte %s !\n",
+                       t.number, t.local_path.c_str(), format_thousands(walk.break_at).c_str());
+        t.error = error_damaged;
+    } else if (off_by > length_tolerance_ms || off_by < -length_tolerance_ms) {
+        console_printf(app, kind_transfer,
+                       "[%d] File %s damaged: it plays %lld s, not the %d s announced !\n",
+                       t.number, t.local_path.c_str(), walk.length_ms / 1000, t.seconds);
+        t.error = error_damaged;
+    }
+    t.verify.reset();
+    t.refresh = true;
 }
 
 // Compares the peer's first bytes with the overlap read from the disk and drops the matched
@@ -433,6 +460,9 @@ void step_transfer(App& app, int slot) {
         break;
     case transfer_downloading:
         step_downloading(app, slot);
+        break;
+    case transfer_done:
+        if (t.verify) step_verify(app, t);
         break;
     default:
         break;

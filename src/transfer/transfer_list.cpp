@@ -19,6 +19,7 @@ struct Wanted {
     std::string user, filename;
     long long size = 0;
     int link_speed = 0;
+    int seconds = 0;
 };
 
 bool find_entry(App& app, DownloadSource source, int index, Wanted& w) {
@@ -27,13 +28,13 @@ bool find_entry(App& app, DownloadSource source, int index, Wanted& w) {
         auto& results = app.search.results;
         if (index >= int(results.size()) || !results[index]) return false;
         const SearchResult& r = *results[index];
-        w = {r.user, r.filename, r.size, r.link_speed};
+        w = {r.user, r.filename, r.size, r.link_speed, r.length};
         return true;
     }
     auto& browse = app.hotlist.browse;
     if (index >= int(browse.size()) || !browse[index]) return false;
     w = {app.hotlist.browsed_user, browse[index]->filename, browse[index]->size,
-         app.hotlist.browsed_link_speed};
+         app.hotlist.browsed_link_speed, browse[index]->length};
     return true;
 }
 
@@ -150,6 +151,7 @@ void request_download(App& app, DownloadSource source, int index) {
     t->user = w.user;
     t->filename = w.filename;
     t->link_speed = w.link_speed;
+    t->seconds = w.seconds;
     t->size = w.size;
     t->expected_size = w.size;
     t->local_path = path;
