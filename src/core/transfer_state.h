@@ -98,6 +98,7 @@ struct TransferRecord {
     std::string overlap;
     std::vector<std::string> refused_users;
     int seconds = 0;                  // the play length the search or browse gave, 0 unknown
+    std::string checksum;             // the search's or browse's, to find other sources
     std::shared_ptr<MpegWalk> verify; // a finished file's frame walk, while it runs
 };
 
