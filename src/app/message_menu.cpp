@@ -9,7 +9,7 @@ namespace quavern {
 namespace {
 
 // The user of the window whose text was right-clicked; null when that window is gone.
-const std::string* recorded_user(const App& app) {
+const std::string* recorded_user(App& app) {
     const MessageWindow* w = window_at(app, app.console.menu_window);
     return w ? &w->user : nullptr;
 }
@@ -18,6 +18,7 @@ void menu_state(App& app) {
     app.view->set_enabled("mn_msg_hotlist", recorded_user(app) != nullptr);
     app.view->set_enabled("mn_msg_browse", online(app.nap));
     app.view->set_enabled("mn_msg_userinfo", online(app.nap));
+    show_ignore_items(app, "mn_msg", recorded_user(app));
 }
 
 } // namespace
@@ -35,6 +36,7 @@ void register_message_menu(App& app) {
     on(app, "mn_msg_userinfo", [](App& a, const UiEvent&) {
         if (const std::string* user = recorded_user(a)) menu_user_information(a, *user);
     });
+    register_ignore_items(app, "mn_msg", recorded_user);
 }
 
 } // namespace quavern

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "media/library.h"
 #include "media/mpeg_facts.h"
+#include "media/mpeg_verify.h"
 #include "media/player.h"
 #include "media/playlist.h"
 #include "media/sound.h"
@@ -243,6 +244,7 @@ void register_handlers(App& app) {
     app.hooks.play_file_alone = [](App& a, const std::string& p) { play_file_alone(a, p); };
     app.hooks.run_command = [](App& a, const std::string& line) { run_command(a, line); };
     app.hooks.mpeg_facts = mpeg_facts;
+    app.hooks.mpeg_walk = start_mpeg_walk;
     register_console_handlers(app);
     register_main_menus(app);
     register_preferences(app);

@@ -53,6 +53,11 @@ void member_gesture(App& app, const UiEvent& e) {
     }
 }
 
+const std::string* member_nick(App& app) {
+    const ChannelMember* m = menu_member(app);
+    return m ? &m->nick : nullptr;
+}
+
 void menu_state(App& app) {
     bool member = menu_member(app) != nullptr;
     bool on = online(app.nap);
@@ -60,6 +65,7 @@ void menu_state(App& app) {
     app.view->set_enabled("mn_channel_userinfo", member && on);
     app.view->set_enabled("mn_channel_browse", member && on && !app.nap.browsing);
     app.view->set_enabled("mn_channel_hotlist", member);
+    show_ignore_items(app, "mn_channel", member_nick(app));
 }
 
 template <typename Action> void with_member(App& app, Action act) {
@@ -101,6 +107,7 @@ void register_chat(App& app) {
     on(app, "mn_channel_hotlist", [](App& a, const UiEvent&) {
         with_member(a, [](App& b, const std::string& nick, int) { menu_add_to_hotlist(b, nick); });
     });
+    register_ignore_items(app, "mn_channel", member_nick);
     on(app, "mt_channel", [](App&, const UiEvent& e) {
         if (e.kind != UiEvent::CtrlClick) return;
         std::string address = find_address(e.text, std::size_t(std::max(0, e.value)));

@@ -117,6 +117,8 @@ struct App {
         std::function<void(App&)> frames_handled; // after the frames at hand were dispatched
         // A shared file's MPEG facts from its path, first bytes and size (the media reader).
         std::function<MpegFacts(const std::string&, std::string_view, long long)> mpeg_facts;
+        // A walk of a finished download's MPEG frames (null: not MPEG audio).
+        std::function<std::shared_ptr<MpegWalk>(const std::string& path)> mpeg_walk;
     } hooks;
 };
 

@@ -26,6 +26,7 @@ struct BrowseEntry {
     int bitrate = 0;
     int frequency = 0;
     int length = 0;
+    std::string checksum;
 };
 
 struct HotlistState {

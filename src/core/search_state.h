@@ -16,6 +16,7 @@ struct SearchResult {
     unsigned long address = 0;
     int link_speed = 0;
     int weight = 0;
+    std::string checksum; // as the server gave it; finds the same file elsewhere later
 };
 
 inline constexpr int max_search_results = 1000;

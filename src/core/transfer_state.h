@@ -11,6 +11,7 @@
 namespace quavern {
 
 class Resolver;
+class MpegWalk;
 
 enum TransferStep {
     transfer_idle = 0,
@@ -44,6 +45,8 @@ enum TransferError {
     error_canceled = 15,
     error_read = 16,            // an upload could not read its file
     error_both_firewalled = 17, // neither side can take a connection
+    error_resume_mismatch = 18, // the peer's bytes before the resume point differ from the disk
+    error_damaged = 19,         // received whole, but its MPEG frames break or run short
 };
 
 inline const char* transfer_state_text(int state) {
@@ -55,11 +58,11 @@ inline const char* transfer_state_text(int state) {
 
 inline const char* transfer_error_text(int error) {
     static const char* const texts[] = {
-        "",          "Conn Err",      "Proxy Err",      "Conn Timeout", "Conn Closed",
-        "No Ack",    "File Err",      "Not Found",      "Req Timeout",  "Incomplete",
-        "Write Err", "Too Much Data", "Trans Timeout",  "Firewalled",   "User Offline",
-        "Canceled",  "Read Err",      "Both firewalled"};
-    return error >= 0 && error <= 17 ? texts[error] : "";
+        "",          "Conn Err",      "Proxy Err",       "Conn Timeout",    "Conn Closed",
+        "No Ack",    "File Err",      "Not Found",       "Req Timeout",     "Incomplete",
+        "Write Err", "Too Much Data", "Trans Timeout",   "Firewalled",      "User Offline",
+        "Canceled",  "Read Err",      "Both firewalled", "Resume mismatch", "Damaged"};
+    return error >= 0 && error <= 19 ? texts[error] : "";
 }
 
 struct TransferRecord {
@@ -93,7 +96,17 @@ struct TransferRecord {
     std::string from_peer;              // bytes not yet parsed or written
     std::string to_peer;                // an upload's size digits, until the socket takes them
     std::int64_t last_byte_ns = 0;      // a pushed upload: when the offset digits last grew
+    // A resume asks again for the bytes before the resume point: what the disk holds there,
+    // until the peer's bytes matched it. A peer whose bytes differ is not asked again.
+    std::string overlap;
+    std::vector<std::string> refused_users;
+    int seconds = 0;                  // the play length the search or browse gave, 0 unknown
+    std::string checksum;             // the search's or browse's, to find other sources
+    std::shared_ptr<MpegWalk> verify; // a finished file's frame walk, while it runs
 };
+
+// How far before the end of what is on disk a resume asks from.
+inline constexpr long long resume_overlap = 4096;
 
 inline constexpr int max_transfers = 500;
 inline constexpr std::size_t transfer_buffer_size = 80000;

@@ -9,13 +9,13 @@
 
 namespace quavern {
 
-namespace {
-
 bool is_mpeg_name(const std::string& path) {
     std::size_t slash = path.rfind('/');
     const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     return fnmatch("*.mp[ap123]", name, 0) == 0 || fnmatch("*.MP[AP123]", name, 0) == 0;
 }
+
+namespace {
 
 // Where the audio may start: after a leading ID3v2 tag, as read_first_frame steps over it.
 long long audio_start(std::string_view head) {

@@ -43,6 +43,15 @@ void row_gesture(App& app, const UiEvent& e, int& selected, const char* menu,
     }
 }
 
+const std::string* selected_name(App& app) {
+    HotlistEntry* e = selected_entry(app);
+    return e ? &e->name : nullptr;
+}
+
+const std::string* browsed_user(App& app) {
+    return app.hotlist.browsed_user.empty() ? nullptr : &app.hotlist.browsed_user;
+}
+
 void hotlist_menu_open(App& app, const UiEvent&) {
     bool on = online(app.nap);
     HotlistEntry* e = selected_entry(app);
@@ -53,6 +62,7 @@ void hotlist_menu_open(App& app, const UiEvent&) {
     v.set_enabled("mn_hotlist_alert", e != nullptr);
     v.set_checked("mn_hotlist_alert", e && e->alert);
     v.set_enabled("mn_hotlist_remove", e != nullptr);
+    show_ignore_items(app, "mn_hotlist", selected_name(app));
 }
 
 void browse_menu_open(App& app, const UiEvent&) {
@@ -63,6 +73,7 @@ void browse_menu_open(App& app, const UiEvent&) {
          {"mn_browse_download", "mn_browse_message", "mn_browse_userinfo", "mn_browse_refresh"})
         v.set_enabled(item, on && chosen);
     v.set_enabled("mn_browse_hotlist", chosen);
+    show_ignore_items(app, "mn_browse", browsed_user(app));
 }
 
 UiHandler with_entry(void (*action)(App&, HotlistEntry&)) {
@@ -83,6 +94,8 @@ void register_menus(App& app) {
        [](App& a, const UiEvent&) { toggle_hotlist_alert(a, a.hotlist.selected); });
     on(app, "mn_hotlist_remove",
        [](App& a, const UiEvent&) { remove_hotlist_entry(a, a.hotlist.selected); });
+    register_ignore_items(app, "mn_hotlist", selected_name);
+    register_ignore_items(app, "mn_browse", browsed_user);
 
     on(app, "mn_browse", browse_menu_open);
     on(app, "mn_browse_download", [](App& a, const UiEvent&) {

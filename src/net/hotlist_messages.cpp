@@ -53,6 +53,7 @@ void browse_entry(App& app, const MessageTokens& t) {
         return;
     auto entry = std::make_unique<BrowseEntry>();
     entry->filename = t[1];
+    entry->checksum = t[2];
     // Read as atoi would, a sign included; the size may pass 2 GiB.
     entry->size = parse_number(t[3], INT_MIN, LLONG_MAX / 16);
     entry->bitrate = int(parse_number(t[4], INT_MIN, INT_MAX));

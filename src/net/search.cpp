@@ -83,6 +83,7 @@ void search_result(App& app, const MessageTokens& t) {
     if (t[0].empty() || t[6].empty()) return;
     auto r = std::make_unique<SearchResult>();
     r->filename = t[0];
+    r->checksum = t[1];
     // Read as atoi would, a sign included; the size may pass 2 GiB.
     r->size = parse_number(t[2], INT_MIN, LLONG_MAX / 16);
     r->bitrate = int(parse_number(t[3], INT_MIN, INT_MAX));

@@ -26,6 +26,11 @@ void search_gesture(App& app, const UiEvent& e) {
     }
 }
 
+const std::string* selected_user(App& app) {
+    const SearchResult* r = selected_result(app);
+    return r ? &r->user : nullptr;
+}
+
 void search_menu_open(App& app, const UiEvent&) {
     bool on = app.nap.state == 4 && app.nap.kind != 1;
     bool chosen = selected_result(app) != nullptr;
@@ -35,6 +40,7 @@ void search_menu_open(App& app, const UiEvent&) {
     app.view->set_enabled("mn_search_browse", on && chosen && !app.nap.browsing);
     app.view->set_enabled("mn_search_userinfo", on && chosen);
     app.view->set_enabled("mn_search_clear", true);
+    show_ignore_items(app, "mn_search", selected_user(app));
 }
 
 // Runs an item's action on the selected result, when there is one.
@@ -75,6 +81,7 @@ void register_search_handlers(App& app) {
     on(app, "mn_search_userinfo",
        with_result([](App& a, const SearchResult& r) { menu_user_information(a, r.user); }));
     on(app, "mn_search_clear", [](App& a, const UiEvent&) { clear_search_results(a); });
+    register_ignore_items(app, "mn_search", selected_user);
 }
 
 } // namespace quavern

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/message_windows.h"
 #include "core/text.h"
+#include "net/ignore_list.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -13,6 +14,22 @@ constexpr int pane_hotlist = 3;
 
 void menu_message_user(App& app, const std::string& user) {
     if (online(app.nap)) open_message_window(app, user, nullptr);
+}
+
+void show_ignore_items(App& app, const std::string& menu, const std::string* user) {
+    bool ignored = user && is_ignored(app, *user);
+    app.view->set_enabled(menu + "_ignore", user && !user->empty() && !ignored);
+    app.view->set_enabled(menu + "_unignore", ignored);
+}
+
+void register_ignore_items(App& app, const std::string& menu,
+                           const std::string* (*user)(App& app)) {
+    on(app, menu + "_ignore", [user](App& a, const UiEvent&) {
+        if (const std::string* u = user(a)) ignore_user(a, std::string(*u));
+    });
+    on(app, menu + "_unignore", [user](App& a, const UiEvent&) {
+        if (const std::string* u = user(a)) unignore_user(a, std::string(*u));
+    });
 }
 
 void menu_add_to_hotlist(App& app, const std::string& user) {

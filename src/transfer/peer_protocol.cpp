@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "core/console.h"
+#include "core/mpeg_walk.h"
 #include "core/text.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
@@ -192,6 +193,23 @@ void step_connecting(App& app, int slot) {
     console_printf(app, kind_transfer, "[%d] Waiting for ack ...\n", t.number);
 }
 
+// The first byte a resume asks for: the overlap is checked against the disk before the
+// first byte is written, so a peer whose file differs cannot corrupt what is there.
+long long request_offset(const TransferRecord& t) {
+    return t.offset - std::min(resume_overlap, t.offset);
+}
+
+// Reads what the disk holds in the overlap and leaves the file at the resume point.
+bool read_overlap(std::FILE* f, TransferRecord& t) {
+    t.overlap.assign(std::size_t(t.offset - request_offset(t)), '\0');
+    if (std::fseek(f, long(request_offset(t)), SEEK_SET) != 0 ||
+        std::fread(t.overlap.data(), 1, t.overlap.size(), f) != t.overlap.size()) {
+        t.overlap.clear();
+        return false;
+    }
+    return std::fseek(f, long(t.received), SEEK_SET) == 0;
+}
+
 // The size is complete: open the local file and start taking data.
 void start_data(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
@@ -204,7 +222,8 @@ void start_data(App& app, int slot) {
     }
     // Unbuffered: a full disk shows on the write that hit it.
     std::setvbuf(f, nullptr, _IONBF, 0);
-    if (t.offset != 0 && std::fseek(f, long(t.received), SEEK_SET) != 0) {
+    t.overlap.clear();
+    if (t.offset != 0 && !read_overlap(f, t)) {
         std::fclose(f);
         console_printf(app, kind_transfer, "[%d] Unable to open file %s !\n", t.number,
                        t.local_path.c_str());
@@ -241,7 +260,7 @@ void send_request(App& app, TransferRecord& t) {
     console_printf(app, kind_transfer, "[%d] Requesting file ...\n", t.number);
     send_bytes(t.socket, "GET");
     char offset[32];
-    std::snprintf(offset, sizeof offset, " %lld", t.offset);
+    std::snprintf(offset, sizeof offset, " %lld", request_offset(t));
     std::string own(app.settings.user_name,
                     strnlen(app.settings.user_name, sizeof app.settings.user_name));
     send_bytes(t.socket, own + " \"" + t.filename + "\"" + offset);
@@ -293,6 +312,52 @@ void complete(App& app, int slot) {
                    t.local_path.c_str(), elapsed / 3600, elapsed / 60 % 60, elapsed % 60,
                    format_thousands(rate).c_str());
     close_transfer(app, slot);
+    if (app.hooks.mpeg_walk) t.verify = app.hooks.mpeg_walk(t.local_path);
+}
+
+// Frames a finished file's walk takes per pump run: a few hundred KiB of reading.
+constexpr int verify_frames_per_run = 1000;
+// How far the frames' play length may be from the one the search or browse gave.
+constexpr long long length_tolerance_ms = 2000;
+
+// Walks a finished file's frames a bounded piece at a time; a broken chain or a play length
+// far from the announced one makes the row Damaged.
+void step_verify(App& app, TransferRecord& t) {
+    if (!t.verify->step(verify_frames_per_run)) return;
+    const MpegWalk& walk = *t.verify;
+    long long off_by = t.seconds > 0 ? walk.length_ms - t.seconds * 1000LL : 0;
+    if (walk.break_at >= 0) {
+        console_printf(app, kind_transfer, "[%d] File %s damaged: its frames break at byte %s !\n",
+                       t.number, t.local_path.c_str(), format_thousands(walk.break_at).c_str());
+        t.error = error_damaged;
+    } else if (off_by > length_tolerance_ms || off_by < -length_tolerance_ms) {
+        console_printf(app, kind_transfer,
+                       "[%d] File %s damaged: it plays %lld s, not the %d s announced !\n",
+                       t.number, t.local_path.c_str(), walk.length_ms / 1000, t.seconds);
+        t.error = error_damaged;
+    }
+    t.verify.reset();
+    t.refresh = true;
+}
+
+// Compares the peer's first bytes with the overlap read from the disk and drops the matched
+// ones from `data`; false once the row ended on a mismatch, with nothing written.
+bool check_overlap(App& app, int slot, const char*& data, std::size_t& n) {
+    TransferRecord& t = *app.transfers.slots[slot];
+    std::size_t k = std::min(n, t.overlap.size());
+    if (std::memcmp(data, t.overlap.data(), k) != 0) {
+        sound(app, 2);
+        console_printf(app, kind_transfer,
+                       "[%d] Resume mismatch: user %s sent other bytes than file %s holds !\n",
+                       t.number, t.user.c_str(), t.local_path.c_str());
+        t.refused_users.push_back(t.user);
+        fail(app, slot, error_resume_mismatch);
+        return false;
+    }
+    t.overlap.erase(0, k);
+    data += k;
+    n -= k;
+    return true;
 }
 
 // Writes bytes from the peer to the file; false once the row ended (done or failed).
@@ -300,6 +365,8 @@ bool take_data(App& app, int slot, const char* data, std::size_t n) {
     TransferRecord& t = *app.transfers.slots[slot];
     t.refresh = true;
     t.last_data_time = app.clock->now();
+    if (!t.overlap.empty() && (!check_overlap(app, slot, data, n) || n == 0))
+        return t.state != transfer_done;
     // Bytes past the announced size never reach the file.
     long long room = t.expected_size - t.received;
     std::size_t take = std::min(n, std::size_t(room > 0 ? room : 0));
@@ -398,6 +465,9 @@ void step_transfer(App& app, int slot) {
     case transfer_waiting_push:
         step_waiting_push(app, slot);
         break;
+    case transfer_done:
+        if (t.verify) step_verify(app, t);
+        break;
     default:
         break;
     }
@@ -414,6 +484,10 @@ void peer_connect_step(App& app, int slot) {
 
 void begin_download_data(App& app, int slot) {
     start_data(app, slot);
+}
+
+long long download_request_offset(const TransferRecord& t) {
+    return request_offset(t);
 }
 
 void run_transfers(App& app, bool redraw) {

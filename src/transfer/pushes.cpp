@@ -155,7 +155,8 @@ void start_pushed_download(App& app, int slot, int socket) {
     t.refresh = true;
     console_printf(app, kind_transfer, "[%d] User %s connected to send the file ...\n", t.number,
                    t.user.c_str());
-    send_text(socket, std::to_string(t.offset));
+    // A pushed resume is checked as a direct one: the peer sends the overlap again first.
+    send_text(socket, std::to_string(download_request_offset(t)));
     app.view->arm_input(socket);
     begin_download_data(app, slot);
 }

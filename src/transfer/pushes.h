@@ -33,6 +33,8 @@ void step_push_upload(App& app, int slot);             // pump: connect, "1", SE
 // From the download state machine, shared with pushed uploads.
 void peer_connect_step(App& app, int slot);   // Connecting (1 and 2), proxy included
 void begin_download_data(App& app, int slot); // the size is known: open the file, go
-                                              // Downloading
+// Where a download asks from: before the resume point by the overlap it checks.
+long long download_request_offset(const TransferRecord& t);
+// Downloading
 
 } // namespace quavern

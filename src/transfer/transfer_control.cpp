@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "core/console.h"
 #include "net/transfer_names.h"
@@ -64,6 +66,9 @@ void retry_transfer(App& app, int slot) {
     }
     bool incomplete = t.expected_size != 0 ? t.received < t.expected_size : t.received < t.size;
     if (t.state != transfer_done || !incomplete) return;
+    // A source whose bytes differed from the disk would only differ again.
+    if (std::find(t.refused_users.begin(), t.refused_users.end(), t.user) != t.refused_users.end())
+        return;
     t.proxy_step = 0;
     t.request_time = t.connect_time = 0;
     t.peer_address = 0;

@@ -17,6 +17,13 @@ namespace {
 constexpr std::size_t longest_line = 999;
 constexpr long long largest_size = 1LL << 50;
 
+// A checksum as servers send it: hexadecimal digits, maybe a "-size" suffix; nothing that
+// would break the line.
+bool plain_checksum(const std::string& s) {
+    return !s.empty() && s.size() <= 64 &&
+           s.find_first_not_of("0123456789abcdefABCDEF-") == std::string::npos;
+}
+
 bool complete(long long received, long long expected, long long size) {
     return expected != 0 ? received >= expected : received >= size;
 }
@@ -36,8 +43,11 @@ std::string format_transfer_line(const TransferRecord& t) {
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " %d %lld %lld %lld\n", t.link_speed, t.size,
                   t.expected_size, t.received);
-    return std::to_string(t.direction) + " " + t.user + " \"" + t.filename + "\" \"" +
-           t.local_path + "\"" + numbers;
+    std::string line = std::to_string(t.direction) + " " + t.user + " \"" + t.filename + "\" \"" +
+                       t.local_path + "\"" + numbers;
+    // The checksum comes last, after the fields older versions read, so they still load it.
+    if (plain_checksum(t.checksum)) line.insert(line.size() - 1, " " + t.checksum);
+    return line;
 }
 
 bool parse_transfer_line(const std::string& line, TransferLine& out) {
@@ -57,6 +67,7 @@ bool parse_transfer_line(const std::string& line, TransferLine& out) {
     out.size = parse_number(t[5], 0, largest_size);
     out.expected_size = parse_number(t[6], 0, largest_size);
     out.received = parse_number(t[7], 0, largest_size);
+    out.checksum = plain_checksum(t[8]) ? t[8] : std::string();
     return out.direction == 0 && !complete(out.received, out.expected_size, out.size);
 }
 
@@ -117,6 +128,7 @@ int load_transfer_list(App& app) {
         t->size = l.size;
         t->expected_size = l.expected_size;
         t->received = t->offset = l.received;
+        t->checksum = l.checksum;
         t->number = ++accepted;
         t->serial = app.transfers.next_serial++;
         slots.push_back(std::move(t));

@@ -19,6 +19,8 @@ struct Wanted {
     std::string user, filename;
     long long size = 0;
     int link_speed = 0;
+    int seconds = 0;
+    std::string checksum;
 };
 
 bool find_entry(App& app, DownloadSource source, int index, Wanted& w) {
@@ -27,13 +29,13 @@ bool find_entry(App& app, DownloadSource source, int index, Wanted& w) {
         auto& results = app.search.results;
         if (index >= int(results.size()) || !results[index]) return false;
         const SearchResult& r = *results[index];
-        w = {r.user, r.filename, r.size, r.link_speed};
+        w = {r.user, r.filename, r.size, r.link_speed, r.length, r.checksum};
         return true;
     }
     auto& browse = app.hotlist.browse;
     if (index >= int(browse.size()) || !browse[index]) return false;
-    w = {app.hotlist.browsed_user, browse[index]->filename, browse[index]->size,
-         app.hotlist.browsed_link_speed};
+    w = {app.hotlist.browsed_user,       browse[index]->filename, browse[index]->size,
+         app.hotlist.browsed_link_speed, browse[index]->length,   browse[index]->checksum};
     return true;
 }
 
@@ -150,6 +152,8 @@ void request_download(App& app, DownloadSource source, int index) {
     t->user = w.user;
     t->filename = w.filename;
     t->link_speed = w.link_speed;
+    t->seconds = w.seconds;
+    t->checksum = w.checksum;
     t->size = w.size;
     t->expected_size = w.size;
     t->local_path = path;

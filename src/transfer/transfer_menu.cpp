@@ -47,6 +47,16 @@ void transfer_gesture(App& app, const UiEvent& e) {
     }
 }
 
+const std::string* transfer_user(App& app) {
+    const TransferRecord* t = selected_transfer(app);
+    return t ? &t->user : nullptr;
+}
+
+const std::string* upload_user(App& app) {
+    const TransferRecord* t = selected_upload(app);
+    return t ? &t->user : nullptr;
+}
+
 void transfer_menu_open(App& app, const UiEvent&) {
     bool on = online(app.nap);
     TransferRecord* t = selected_transfer(app);
@@ -59,6 +69,7 @@ void transfer_menu_open(App& app, const UiEvent&) {
     app.view->set_enabled("mn_transfer_browse", on && chosen && !app.nap.browsing);
     app.view->set_enabled("mn_transfer_clears", true);
     app.view->set_enabled("mn_transfer_clearu", true);
+    show_ignore_items(app, "mn_transfer", transfer_user(app));
 }
 
 UiHandler with_transfer(void (*action)(App&, const TransferRecord&)) {
@@ -80,6 +91,7 @@ void upload_menu_open(App& app, const UiEvent&) {
     app.view->set_enabled("mn_upload_message", on && chosen);
     app.view->set_enabled("mn_upload_hotlist", chosen);
     app.view->set_enabled("mn_upload_userinfo", on && chosen);
+    show_ignore_items(app, "mn_upload", upload_user(app));
 }
 
 void register_upload_handlers(App& app) {
@@ -98,6 +110,7 @@ void register_upload_handlers(App& app) {
        with_upload([](App& a, const TransferRecord& t) { menu_add_to_hotlist(a, t.user); }));
     on(app, "mn_upload_userinfo",
        with_upload([](App& a, const TransferRecord& t) { menu_user_information(a, t.user); }));
+    register_ignore_items(app, "mn_upload", upload_user);
 }
 
 } // namespace
@@ -158,6 +171,7 @@ void register_transfer_handlers(App& app) {
        with_transfer([](App& a, const TransferRecord& t) { menu_user_information(a, t.user); }));
     on(app, "mn_transfer_clears", [](App& a, const UiEvent&) { transfer_clear(a, true); });
     on(app, "mn_transfer_clearu", [](App& a, const UiEvent&) { transfer_clear(a, false); });
+    register_ignore_items(app, "mn_transfer", transfer_user);
     register_upload_handlers(app);
 }
 

@@ -49,6 +49,7 @@ struct TransferLine {
     std::string user, filename, local_path;
     int link_speed = 0;
     long long size = 0, expected_size = 0, received = 0;
+    std::string checksum; // a last field newer lines carry; empty in older ones
 };
 std::string format_transfer_line(const TransferRecord& t);
 bool parse_transfer_line(const std::string& line, TransferLine& out);

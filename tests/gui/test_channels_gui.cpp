@@ -132,8 +132,8 @@ TEST_F(ChannelsGui, ListJoinTalkMembersKickAndLeaveFromTheKeyboard) {
     QStringList items;
     for (QAction* a : menu->actions())
         items << QString(a->text()).remove('&') + (a->isEnabled() ? "" : " (dimmed)");
-    EXPECT_EQ(items,
-              QStringList({"Message", "User Information", "Browse Files", "Add to Hot List"}));
+    EXPECT_EQ(items, QStringList({"Message", "User Information", "Browse Files", "Add to Hot List",
+                                  "Ignore User", "Stop Ignoring (dimmed)"}));
     save_screenshot(*menu, "channel_member_menu");
     key(menu, Qt::Key_Escape);
     EXPECT_FALSE(menu->isVisible());

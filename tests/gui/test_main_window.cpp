@@ -177,9 +177,9 @@ TEST_F(MainWindowTest, EveryNamedWidgetIsThereWithItsKind) {
     EXPECT_EQ(file, QStringList({"Connect", "Disconnect", "-", "Preferences", "Change Password",
                                  "-", "Exit"}));
     // Every item of every menu has its own accelerator letter within its menu.
-    for (const char* name :
-         {"mn_file", "mn_view", "mn_actions", "mn_help", "mn_server", "mn_search", "mn_hotlist",
-          "mn_browse", "mn_transfer", "mn_library", "mn_player", "mn_msg", "mn_channel"}) {
+    for (const char* name : {"mn_file", "mn_view", "mn_actions", "mn_help", "mn_server",
+                             "mn_search", "mn_hotlist", "mn_browse", "mn_transfer", "mn_upload",
+                             "mn_library", "mn_player", "mn_msg", "mn_channel"}) {
         QSet<QChar> letters;
         for (QAction* a : widget<QMenu>(name)->actions()) {
             if (a->isSeparator()) continue;

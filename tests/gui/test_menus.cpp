@@ -77,7 +77,7 @@ TEST_F(MenusTest, EveryMenuSetsItsItemsAsItOpens) {
         {"mn_transfer", {"mn_transfer_clears", "mn_transfer_clearu"}},
         {"mn_library", {}},
         {"mn_player", {"mn_player_clear"}},
-        {"mn_msg", {"mn_msg_hotlist"}},
+        {"mn_msg", {"mn_msg_hotlist", "mn_msg_ignore"}}, // bob is not ignored
     };
     for (const auto& [name, items] : idle) {
         std::vector<std::string> shown;

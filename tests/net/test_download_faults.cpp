@@ -125,7 +125,8 @@ TEST_F(Faults, AFullDiskIsAWriteErrorAndTheDownloadResumesOnceThereIsRoom) {
     ScriptedPeer second(generated(size));
     answer(second);
     ASSERT_TRUE(drive_until_done());
-    EXPECT_EQ(second.request(), "GETme \"music\\Song.mp3\" " + std::to_string(room));
+    // Asked from the overlap before the resume point.
+    EXPECT_EQ(second.request(), "GETme \"music\\Song.mp3\" " + std::to_string(room - 4096));
     EXPECT_EQ(row().error, 0);
     EXPECT_EQ(pattern_prefix(path()), size);
     EXPECT_EQ(file_size(path()), size);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "app/startup.h"
+#include "core/message_windows.h"
 #include "core/settings.h"
 #include "net/commands.h"
 #include "net/dispatch.h"
@@ -103,6 +105,68 @@ TEST_F(Ignore, AnIgnoredUsersPrivateMessagesAreNotShown) {
             ++shown;
         }
     EXPECT_EQ(shown, 1);
+}
+
+// Every pop-up menu that names a user offers "Ignore User" or "Stop Ignoring" for that user,
+// whichever would change something, and the item changes the list as /ignore does.
+TEST_F(Ignore, MenusNamingAUserIgnoreAndStopIgnoringIt) {
+    register_handlers(app);
+    go_online();
+    auto result = std::make_unique<SearchResult>();
+    result->user = "alice";
+    app.search.results.push_back(std::move(result));
+    app.search.selected = 0;
+    auto entry = std::make_unique<HotlistEntry>();
+    entry->name = "alice";
+    app.hotlist.entries.push_back(std::move(entry));
+    app.hotlist.selected = 0;
+    app.hotlist.browsed_user = "alice";
+    for (int direction : {0, 1}) {
+        auto t = std::make_unique<TransferRecord>();
+        t->direction = direction;
+        t->user = "alice";
+        t->state = transfer_done;
+        app.transfers.slots.push_back(std::move(t));
+    }
+    app.transfers.selected = 0;
+    app.transfers.selected_upload = 1;
+    app.console.menu_window = open_message_window(app, "alice", nullptr);
+    auto channel = std::make_unique<Channel>();
+    channel->members.push_back({"alice"});
+    app.chat.channels[0] = std::move(channel);
+    app.chat.menu_channel = 0;
+    app.chat.menu_nick = "alice";
+
+    for (std::string menu : {"mn_search", "mn_hotlist", "mn_browse", "mn_transfer", "mn_upload",
+                             "mn_msg", "mn_channel"}) {
+        auto open = [&] {
+            view.enabled.clear();
+            handle_event(app, test::ui_event(menu, UiEvent::Menu));
+        };
+        open();
+        EXPECT_TRUE(view.enabled[menu + "_ignore"]) << menu;
+        EXPECT_FALSE(view.enabled[menu + "_unignore"]) << menu;
+        handle_event(app, test::ui_event(menu + "_ignore", UiEvent::Menu));
+        EXPECT_TRUE(is_ignored(app, "alice")) << menu;
+        open();
+        EXPECT_FALSE(view.enabled[menu + "_ignore"]) << menu;
+        EXPECT_TRUE(view.enabled[menu + "_unignore"]) << menu;
+        handle_event(app, test::ui_event(menu + "_unignore", UiEvent::Menu));
+        EXPECT_FALSE(is_ignored(app, "alice")) << menu;
+    }
+    std::vector<Frame> told;
+    for (int i = 0; i < 7; ++i) {
+        told.push_back({322, "alice"});
+        told.push_back({323, "alice"});
+    }
+    EXPECT_EQ(server.frames(), told);
+
+    // Nobody picked: neither item.
+    app.search.selected = -1;
+    view.enabled.clear();
+    handle_event(app, test::ui_event("mn_search", UiEvent::Menu));
+    EXPECT_FALSE(view.enabled["mn_search_ignore"]);
+    EXPECT_FALSE(view.enabled["mn_search_unignore"]);
 }
 
 } // namespace

@@ -60,37 +60,40 @@ TEST_F(PeerFixture, GoodPeerDeliversTheFileAndTheServerHearsAboutIt) {
     EXPECT_EQ(view.texts["lb_transfer_in"], "Inbound Transfers: 0");
 }
 
-TEST_F(PeerFixture, ResumeAsksForTheOffsetAndCompletesTheExactBytes) {
+// A resume asks again for up to 4,096 bytes before the end of what is on disk (all of a
+// shorter file), checks them, and writes only past them.
+TEST_F(PeerFixture, ResumeAsksForTheOverlapAndCompletesTheExactBytes) {
     std::string data = some_bytes(5000);
     std::ofstream(path(), std::ios::binary) << data.substr(0, 1000);
     view.ask_answers.push_back({1, ""}); // Resume
-    ScriptedPeer peer(script(PeerScript::good, data, 1000));
+    ScriptedPeer peer(script(PeerScript::good, data, 0));
     start(peer, 5000);
     EXPECT_EQ(row().offset, 1000);
     EXPECT_TRUE(view.has_line("[1] Reinitiating download of \"Song.mp3\" from user alice ..."));
     clock.advance(0); // same second: elapsed 0 gives rate 0
     ASSERT_TRUE(drive_until_done());
     EXPECT_FALSE(peer.offset_refused());
-    EXPECT_EQ(peer.request(), "GETme \"music\\Song.mp3\" 1000");
+    EXPECT_EQ(peer.request(), "GETme \"music\\Song.mp3\" 0");
     EXPECT_EQ(row().error, 0);
     EXPECT_EQ(read_bytes(path()), data);
     EXPECT_TRUE(view.has_line("[1] Resuming file " + path() + " at 1,000 (5,000 bytes) ..."));
 }
 
-// Nothing ends the size digits but the data: a file whose first byte (or first byte after the
-// resume offset) is a digit must not lose it to the size.
+// Nothing ends the size digits but the data: a file whose first byte (or first byte of a
+// resume's overlap) is a digit must not lose it to the size.
 TEST(PeerDigitData, DataThatBeginsWithADigitArrivesByteExact) {
     for (long long offset : {0LL, 400000LL}) {
         for (char digit = '0'; digit <= '9'; ++digit) {
             PeerRig rig;
             std::string data = some_bytes(1 << 20);
-            data[std::size_t(offset)] = digit;
-            data[std::size_t(offset) + 1] = digit; // a second digit after it, too
+            const long long asked = offset == 0 ? 0 : offset - 4096;
+            data[std::size_t(asked)] = digit;
+            data[std::size_t(asked) + 1] = digit; // a second digit after it, too
             if (offset != 0) {
                 std::ofstream(rig.path(), std::ios::binary) << data.substr(0, std::size_t(offset));
                 rig.view.ask_answers.push_back({1, ""}); // Resume
             }
-            ScriptedPeer peer(script(PeerScript::good, data, offset));
+            ScriptedPeer peer(script(PeerScript::good, data, asked));
             rig.start(peer, long(data.size()));
             ASSERT_TRUE(rig.drive_until_done()) << digit << " at " << offset;
             EXPECT_EQ(rig.row().error, 0) << digit << " at " << offset;
@@ -192,7 +195,7 @@ TEST_F(PeerFixture, IncompleteDownloadResumesByItselfAndFinishes) {
     EXPECT_EQ(row().state, transfer_pending);
     EXPECT_EQ(row().offset, 1500);
 
-    ScriptedPeer rest(script(PeerScript::good, data, 1500));
+    ScriptedPeer rest(script(PeerScript::good, data, 0)); // 1,500 bytes of overlap
     clock.advance(16);
     server.frames();
     run_transfers(app, true);
@@ -332,7 +335,7 @@ TEST_F(PeerFixture, UnfinishedRowSurvivesSaveAndLoadThenResumes) {
     ASSERT_EQ(load_transfer_list(next.app), 0);
     ASSERT_EQ(next.app.transfers.slots.size(), 1u);
     EXPECT_EQ(next.row().offset, 4000);
-    ScriptedPeer rest(script(PeerScript::good, data, 4000));
+    ScriptedPeer rest(script(PeerScript::good, data, 0)); // 4,000 bytes of overlap
     run_transfers(next.app, true);
     transfer_download_ack(next.app, tokenize("alice 16777343 " + std::to_string(rest.port()) +
                                              " \"music\\Song.mp3\" md5 8"));
@@ -340,4 +343,47 @@ TEST_F(PeerFixture, UnfinishedRowSurvivesSaveAndLoadThenResumes) {
     EXPECT_EQ(next.row().error, 0);
     EXPECT_FALSE(rest.offset_refused());
     EXPECT_EQ(read_bytes(path()), data);
+}
+
+// A peer whose bytes before the resume point differ from the disk (another file under the
+// same name, or one changed since) ends the attempt before anything is written, and is not
+// asked again for this row.
+TEST(PeerOverlap, OtherBytesInTheOverlapLeaveThePartialFileUntouched) {
+    struct Case {
+        long long on_disk;
+        long long differs_at; // the first differing byte of the peer's file
+        long long asked;      // the request's offset
+    } cases[] = {
+        {1000, 0, 0},          // a partial file shorter than the overlap: all of it is checked
+        {1000, 999, 0},        // the last byte before the resume point
+        {20000, 15904, 15904}, // the overlap's first byte
+        {20000, 19999, 15904}, // its last
+    };
+    for (const Case& c : cases) {
+        PeerRig rig;
+        std::string data = some_bytes(30000);
+        std::string partial = data.substr(0, std::size_t(c.on_disk));
+        std::ofstream(rig.path(), std::ios::binary) << partial;
+        std::string other = data;
+        other[std::size_t(c.differs_at)] = '#';
+        rig.view.ask_answers.push_back({1, ""}); // Resume
+        ScriptedPeer peer(script(PeerScript::good, other, c.asked));
+        rig.start(peer, 30000);
+        ASSERT_TRUE(rig.drive_until_done()) << c.on_disk << " " << c.differs_at;
+        EXPECT_FALSE(peer.offset_refused()) << c.on_disk;
+        EXPECT_EQ(rig.row().error, error_resume_mismatch) << c.on_disk << " " << c.differs_at;
+        EXPECT_EQ(read_bytes(rig.path()), partial) << c.on_disk << " " << c.differs_at;
+        EXPECT_EQ(rig.row().received, c.on_disk);
+        EXPECT_TRUE(
+            rig.view.has_line("[1] Resume mismatch: user alice sent other bytes than file " +
+                              rig.path() + " holds !"));
+        EXPECT_NE(rig.view.lists["ls_transfer_in"][0].find("\tResume mismatch\t"),
+                  std::string::npos)
+            << rig.view.lists["ls_transfer_in"][0];
+        // Neither a retry nor the automatic resume asks that user again.
+        rig.app.settings.auto_resume = 1;
+        retry_transfer(rig.app, 0);
+        EXPECT_EQ(rig.row().state, transfer_done);
+        EXPECT_EQ(rig.row().error, error_resume_mismatch);
+    }
 }

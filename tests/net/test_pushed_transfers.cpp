@@ -84,7 +84,8 @@ TEST_F(Pushes, AFirewalledUsersFileArrivesByteExactAndResumesOnTheNextPushAfterA
 
     ScriptedPusher peer(port, {send_line("alice", song, (long long)data.size()), 0, data});
     ASSERT_TRUE(drive([&] { return row().state == transfer_done; }));
-    EXPECT_EQ(peer.answer(), "170000");
+    // Asked from before the resume point by the overlap, checked against the disk.
+    EXPECT_EQ(peer.answer(), "1" + std::to_string(70'000 - resume_overlap));
     EXPECT_EQ(row().error, error_none);
     EXPECT_EQ(read_bytes(in() + "Song.mp3"), data);
     EXPECT_TRUE(view.has_line("[1] Resuming file "));

@@ -439,3 +439,33 @@ TEST_F(ListFixture, TransferFileBadLinesAreDropped) {
     EXPECT_EQ(slots[1]->filename, "f0");
     EXPECT_EQ(rows().size(), 500u);
 }
+
+// The checksum rides at the end of a transfer.txt line; lines without it (older files) and
+// lines whose last field is no checksum still load, without one.
+TEST(TransferLine, KeepsTheChecksumAndLoadsOlderLines) {
+    TransferRecord t;
+    t.user = "alice";
+    t.filename = "music\\Song.mp3";
+    t.local_path = "/in/Song.mp3";
+    t.size = t.expected_size = 5000;
+    t.received = 1000;
+    t.checksum = "0123456789abcdef0123456789abcdef-5000";
+    const std::string line = format_transfer_line(t);
+    EXPECT_EQ(line,
+              "0 alice \"music\\Song.mp3\" \"/in/Song.mp3\" 0 5000 5000 1000 " + t.checksum + "\n");
+    struct Case {
+        std::string line, checksum;
+    } cases[] = {
+        {line.substr(0, line.size() - 1), t.checksum},
+        {"0 alice \"music\\Song.mp3\" \"/in/Song.mp3\" 0 5000 5000 1000", ""},
+        {"0 alice \"music\\Song.mp3\" \"/in/Song.mp3\" 0 5000 5000 1000 not/a;sum", ""},
+    };
+    for (const Case& c : cases) {
+        TransferLine l;
+        ASSERT_TRUE(parse_transfer_line(c.line, l)) << c.line;
+        EXPECT_EQ(l.checksum, c.checksum) << c.line;
+        EXPECT_EQ(l.received, 1000) << c.line;
+    }
+    t.checksum = "bad \"sum";
+    EXPECT_EQ(format_transfer_line(t).find("bad"), std::string::npos);
+}
