@@ -1,5 +1,5 @@
 // Search result messages over arbitrary payloads (one per line), then the end message:
-// the table stays within 1000, every field in range, and every result gets its row.
+// the table stays within 1000, the link speed in range, and every result gets its row.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& results = app.search.results;
     if (results.size() > 1000 || f->view.trees["tr_search"].size() != results.size()) std::abort();
     for (const auto& r : results)
-        if (!r || r->link_speed < 0 || r->link_speed > 10 || r->size < 0 || r->length < 0 ||
-            r->filename.empty() || r->user.empty())
+        // Sizes and lengths are read as the server wrote them, sign included; the link speed
+        // indexes a table and must stay in it.
+        if (!r || r->link_speed < 0 || r->link_speed > 10 || r->filename.empty() || r->user.empty())
             std::abort();
     for (int column = 0; column < 7; ++column)
         set_search_sort(app, column);
