@@ -436,7 +436,16 @@ TEST(MpgReader, LengthWithoutXingHeaderFromSampledFrames) {
         } else {
             // 1,437 frames of 1,152 samples: 37.54 s, as a full decode gives.
             EXPECT_NEAR(double(info.length_ms), 37540.0, 200.0) << c.name;
-            EXPECT_EQ(info.bitrate, 256) << "the first frame's rate is still the one shown";
+            // The first frame's own rate is still the one shown (a VBR encoder picks it, so it
+            // is read from that frame's header: MPEG-1 Layer III).
+            static const int rates[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                        112, 128, 160, 192, 224, 256, 320};
+            std::string bytes = test::read_bytes(path);
+            ASSERT_GT(bytes.size(), std::size_t(info.frame_offset) + 2) << c.name;
+            int index =
+                (static_cast<unsigned char>(bytes[std::size_t(info.frame_offset) + 2]) >> 4);
+            ASSERT_LT(index, 15) << c.name;
+            EXPECT_EQ(info.bitrate, rates[index]) << c.name;
         }
         // The stream goes on at the second frame, as after any first frame.
         std::int64_t second = info.frame_offset + info.frame_size;
