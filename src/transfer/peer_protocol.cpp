@@ -36,11 +36,6 @@ void sound(App& app, int number) {
     if (app.settings.sounds_enabled) play_sound(app, number);
 }
 
-void fail(App& app, int slot, int error) {
-    app.transfers.slots[slot]->error = error;
-    close_transfer(app, slot);
-}
-
 void report_receive_error(App& app, const TransferRecord& t, int error_number) {
     if (error_number == ECONNRESET)
         console_printf(app, kind_transfer, "[%d] Connection reset by peer !\n", t.number);
@@ -175,14 +170,14 @@ void step_connecting(App& app, int slot) {
                            ntohs(t.peer_port), message);
         if (r < 0) {
             console_printf(app, kind_transfer, "[%d] SOCKS: %s\n", t.number, message.c_str());
-            fail(app, slot, error_proxy);
+            fail_transfer(app, slot, error_proxy);
         }
         return;
     }
     if (!socket_writable(t.socket)) {
         if (app.clock->now() - t.connect_time > connect_limit) {
             console_printf(app, kind_transfer, "[%d] Connection timeout !\n", t.number);
-            fail(app, slot, error_conn_timeout);
+            fail_transfer(app, slot, error_conn_timeout);
         }
         return;
     }
@@ -217,7 +212,7 @@ void start_data(App& app, int slot) {
     if (!f) {
         console_printf(app, kind_transfer, "[%d] Unable to open file %s !\n", t.number,
                        t.local_path.c_str());
-        fail(app, slot, error_file);
+        fail_transfer(app, slot, error_file);
         return;
     }
     // Unbuffered: a full disk shows on the write that hit it.
@@ -227,7 +222,7 @@ void start_data(App& app, int slot) {
         std::fclose(f);
         console_printf(app, kind_transfer, "[%d] Unable to open file %s !\n", t.number,
                        t.local_path.c_str());
-        fail(app, slot, error_file);
+        fail_transfer(app, slot, error_file);
         return;
     }
     t.file = f;
@@ -253,7 +248,7 @@ void bad_response(App& app, int slot, std::string text) {
     if (nul != std::string::npos) text.resize(nul);
     console_printf(app, kind_transfer, "[%d] Bad response from remote: \"%s\"\n", t.number,
                    text.c_str());
-    fail(app, slot, error_not_found);
+    fail_transfer(app, slot, error_not_found);
 }
 
 void send_request(App& app, TransferRecord& t) {
@@ -276,7 +271,7 @@ void step_requesting(App& app, int slot) {
     if (reply.status == PeerReply::no_ack) {
         console_printf(app, kind_transfer, "[%d] Unknown response from remote \"%c\" !\n", t.number,
                        reply.text[0]);
-        fail(app, slot, error_no_ack);
+        fail_transfer(app, slot, error_no_ack);
         return;
     }
     if (reply.acked && t.request_step == 0) send_request(app, t);
@@ -293,12 +288,12 @@ void step_requesting(App& app, int slot) {
     if (reply.acked) t.expected_size = reply.size;
     if (status != read_open) {
         if (status > 0) report_receive_error(app, t, status);
-        fail(app, slot, error_conn_closed);
+        fail_transfer(app, slot, error_conn_closed);
         return;
     }
     if (app.clock->now() - t.requesting_time > request_limit) {
         console_printf(app, kind_transfer, "[%d] Request timeout !\n", t.number);
-        fail(app, slot, error_req_timeout);
+        fail_transfer(app, slot, error_req_timeout);
     }
 }
 
@@ -351,7 +346,7 @@ bool check_overlap(App& app, int slot, const char*& data, std::size_t& n) {
                        "[%d] Resume mismatch: user %s sent other bytes than file %s holds !\n",
                        t.number, t.user.c_str(), t.local_path.c_str());
         t.refused_users.push_back(t.user);
-        fail(app, slot, error_resume_mismatch);
+        fail_transfer(app, slot, error_resume_mismatch);
         return false;
     }
     t.overlap.erase(0, k);
@@ -377,14 +372,14 @@ bool take_data(App& app, int slot, const char* data, std::size_t n) {
         sound(app, 2);
         console_printf(app, kind_transfer, "[%d] Unable to write file %s disk full ! (%d)\n",
                        t.number, t.local_path.c_str(), error_number);
-        fail(app, slot, error_write);
+        fail_transfer(app, slot, error_write);
         return false;
     }
     if (take < n) {
         sound(app, 2);
         console_printf(app, kind_transfer, "[%d] File %s too many bytes received !\n", t.number,
                        t.local_path.c_str());
-        fail(app, slot, error_too_much);
+        fail_transfer(app, slot, error_too_much);
         return false;
     }
     if (t.received == t.expected_size) {
@@ -410,7 +405,7 @@ void step_downloading(App& app, int slot) {
             if (app.clock->now() - t.last_data_time > data_limit) {
                 sound(app, 2);
                 console_printf(app, kind_transfer, "[%d] Transfer timeout !\n", t.number);
-                fail(app, slot, error_trans_timeout);
+                fail_transfer(app, slot, error_trans_timeout);
                 if (app.settings.auto_resume) retry_transfer(app, slot);
             }
             return;
@@ -419,7 +414,7 @@ void step_downloading(App& app, int slot) {
             if (n < 0) report_receive_error(app, t, errno);
             if (t.received != t.expected_size) {
                 sound(app, 2);
-                fail(app, slot, error_incomplete);
+                fail_transfer(app, slot, error_incomplete);
                 console_printf(app, kind_transfer, "[%d] File %s incomplete !\n", t.number,
                                t.local_path.c_str());
                 if (app.settings.auto_resume) retry_transfer(app, slot);

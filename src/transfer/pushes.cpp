@@ -27,11 +27,6 @@ void send_text(int socket, const std::string& text) {
     ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
-void fail(App& app, int slot, int error) {
-    app.transfers.slots[slot]->error = error;
-    close_transfer(app, slot);
-}
-
 // The size a SEND must announce: the one the peer gave last time, else the search's.
 long long known_size(const TransferRecord& t) {
     return t.expected_size != 0 ? t.expected_size : t.size;
@@ -54,7 +49,7 @@ void step_push_answer(App& app, int slot) {
     if (!t.from_peer.empty() && t.from_peer[0] != '1') {
         console_printf(app, kind_transfer, "[%d] Unknown response from remote \"%c\" !\n", t.number,
                        t.from_peer[0]);
-        fail(app, slot, error_no_ack);
+        fail_transfer(app, slot, error_no_ack);
         return;
     }
     if (!t.from_peer.empty() && t.request_step == 0) {
@@ -70,7 +65,7 @@ void step_push_answer(App& app, int slot) {
         if (o.status == PushOffset::invalid) {
             console_printf(app, kind_transfer, "[%d] Bad response from remote: \"%s\"\n", t.number,
                            t.from_peer.substr(1).c_str());
-            fail(app, slot, error_not_found);
+            fail_transfer(app, slot, error_not_found);
             return;
         }
         if (status == read_open &&
@@ -84,12 +79,12 @@ void step_push_answer(App& app, int slot) {
         if (status > 0)
             console_printf(app, kind_transfer, "[%d] %s\n", t.number,
                            receive_error_text(status).c_str());
-        fail(app, slot, error_conn_closed);
+        fail_transfer(app, slot, error_conn_closed);
         return;
     }
     if (app.clock->now() - t.requesting_time > push_answer_seconds) {
         console_printf(app, kind_transfer, "[%d] Request timeout !\n", t.number);
-        fail(app, slot, error_req_timeout);
+        fail_transfer(app, slot, error_req_timeout);
     }
 }
 

@@ -54,6 +54,11 @@ void close_transfer(App& app, int slot) {
     }
 }
 
+void fail_transfer(App& app, int slot, int error) {
+    app.transfers.slots[slot]->error = error;
+    close_transfer(app, slot);
+}
+
 void retry_transfer(App& app, int slot) {
     auto& slots = app.transfers.slots;
     // An upload is the other user's to ask for again.

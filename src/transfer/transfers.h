@@ -35,7 +35,8 @@ void update_transfer_row(App& app, int slot, bool is_new);
 void remove_transfer(App& app, int slot); // frees the record, removes its row, compacts
 void retry_transfer(App& app, int slot);
 void close_transfer(App& app, int slot);
-void show_transfer_count(App& app); // "Inbound Transfers: %d" when the count changed
+void fail_transfer(App& app, int slot, int error); // the error shown, then closed
+void show_transfer_count(App& app);                // "Inbound Transfers: %d" when the count changed
 
 // Transfer menu operations on the selected transfer.
 void transfer_play(App& app);

@@ -67,11 +67,6 @@ int open_indexed(const SharedFile& f) {
     return fd;
 }
 
-void fail(App& app, int slot, int error) {
-    app.transfers.slots[slot]->error = error;
-    close_transfer(app, slot);
-}
-
 void sent_all(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
     long long elapsed = (long long)(app.clock->now() - t.start_time);
@@ -225,7 +220,7 @@ void step_upload(App& app, int slot) {
         if (int error = send_available(t.socket, t.to_peer)) {
             console_printf(app, kind_transfer, "[%d] %s\n", t.number,
                            receive_error_text(error).c_str());
-            fail(app, slot, error_conn_closed);
+            fail_transfer(app, slot, error_conn_closed);
             return;
         }
         if (!t.to_peer.empty()) return; // the socket is full: its notifier calls again
@@ -245,7 +240,7 @@ void step_upload(App& app, int slot) {
             console_printf(app, kind_transfer, "[%d] Unable to read file %s (%s) !\n", t.number,
                            t.local_path.c_str(),
                            error_number ? std::strerror(error_number) : "it became shorter");
-            fail(app, slot, error_read);
+            fail_transfer(app, slot, error_read);
             return;
         }
         ssize_t sent = ::send(t.socket, buffer.data(), std::size_t(got), MSG_NOSIGNAL);
@@ -257,7 +252,7 @@ void step_upload(App& app, int slot) {
         if (sent < 0) {
             console_printf(app, kind_transfer, "[%d] %s\n", t.number,
                            receive_error_text(errno).c_str());
-            fail(app, slot, error_conn_closed);
+            fail_transfer(app, slot, error_conn_closed);
             return;
         }
         t.received += sent;
@@ -277,7 +272,7 @@ void step_upload(App& app, int slot) {
     // A peer that stopped reading: the socket stays full and only the timer's runs come.
     if (full && now - t.last_data_time > upload_stall_seconds) {
         console_printf(app, kind_transfer, "[%d] Transfer timeout !\n", t.number);
-        fail(app, slot, error_trans_timeout);
+        fail_transfer(app, slot, error_trans_timeout);
         return;
     }
     // Held back by the rate limit: the timer's runs refill it, and a writable socket would
