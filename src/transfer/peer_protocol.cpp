@@ -300,13 +300,7 @@ void step_requesting(App& app, int slot) {
 void complete(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
     sound(app, 1);
-    long long elapsed = (long long)(app.clock->now() - t.start_time);
-    long long rate = elapsed > 0 ? (t.expected_size - t.offset) / elapsed : 0;
-    console_printf(app, kind_transfer,
-                   "[%d] File %s successfully received (%lld:%02lld:%02lld %s cps)\n", t.number,
-                   t.local_path.c_str(), elapsed / 3600, elapsed / 60 % 60, elapsed % 60,
-                   format_thousands(rate).c_str());
-    close_transfer(app, slot);
+    close_finished_transfer(app, slot);
     if (app.hooks.mpeg_walk) t.verify = app.hooks.mpeg_walk(t.local_path);
 }
 

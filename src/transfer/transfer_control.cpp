@@ -7,6 +7,7 @@
 
 #include "core/app.h"
 #include "core/console.h"
+#include "core/text.h"
 #include "net/transfer_names.h"
 #include "net/wire.h"
 #include "transfer/pushes.h"
@@ -56,6 +57,16 @@ void close_transfer(App& app, int slot) {
 
 void fail_transfer(App& app, int slot, int error) {
     app.transfers.slots[slot]->error = error;
+    close_transfer(app, slot);
+}
+
+void close_finished_transfer(App& app, int slot) {
+    const TransferRecord& t = *app.transfers.slots[slot];
+    long long elapsed = (long long)(app.clock->now() - t.start_time);
+    long long rate = elapsed > 0 ? (t.expected_size - t.offset) / elapsed : 0;
+    console_printf(app, kind_transfer, "[%d] File %s successfully %s (%lld:%02lld:%02lld %s cps)\n",
+                   t.number, t.local_path.c_str(), t.direction == 0 ? "received" : "sent",
+                   elapsed / 3600, elapsed / 60 % 60, elapsed % 60, format_thousands(rate).c_str());
     close_transfer(app, slot);
 }
 

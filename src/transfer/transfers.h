@@ -36,7 +36,9 @@ void remove_transfer(App& app, int slot); // frees the record, removes its row, 
 void retry_transfer(App& app, int slot);
 void close_transfer(App& app, int slot);
 void fail_transfer(App& app, int slot, int error); // the error shown, then closed
-void show_transfer_count(App& app);                // "Inbound Transfers: %d" when the count changed
+// Every byte moved: "successfully received" or "sent", with the time and rate, then closed.
+void close_finished_transfer(App& app, int slot);
+void show_transfer_count(App& app); // "Inbound Transfers: %d" when the count changed
 
 // Transfer menu operations on the selected transfer.
 void transfer_play(App& app);

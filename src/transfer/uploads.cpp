@@ -67,17 +67,6 @@ int open_indexed(const SharedFile& f) {
     return fd;
 }
 
-void sent_all(App& app, int slot) {
-    TransferRecord& t = *app.transfers.slots[slot];
-    long long elapsed = (long long)(app.clock->now() - t.start_time);
-    long long rate = elapsed > 0 ? (t.expected_size - t.offset) / elapsed : 0;
-    console_printf(app, kind_transfer,
-                   "[%d] File %s successfully sent (%lld:%02lld:%02lld %s cps)\n", t.number,
-                   t.local_path.c_str(), elapsed / 3600, elapsed / 60 % 60, elapsed % 60,
-                   format_thousands(rate).c_str());
-    close_transfer(app, slot);
-}
-
 // What one row may send in this run: a share of the rate limit, at most a few buffers so
 // that one fast peer does not keep the pump from the others.
 long long run_budget(App& app) {
@@ -266,7 +255,7 @@ void step_upload(App& app, int slot) {
         }
     }
     if (t.received >= t.expected_size) {
-        sent_all(app, slot);
+        close_finished_transfer(app, slot);
         return;
     }
     // A peer that stopped reading: the socket stays full and only the timer's runs come.
