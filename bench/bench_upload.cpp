@@ -3,9 +3,7 @@
 // in alternated pairs. Both are timed by the downloader, from its request to the close.
 // Gating: the upload must reach 0.9 of the plain copy. QUAVERN_BENCH_BYTES and
 // QUAVERN_BENCH_PAIRS change size and pairs.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "support/loopback.h"
 #include "support/pairs.h"
 #include "support/scripted_downloader.h"
 #include "support/scripted_peer.h"
@@ -54,15 +53,9 @@ bool whole(const ScriptedDownloader& d, long long size) {
 
 // The plain copy: one connection served with blocking pread/send of 80000-byte blocks.
 double baseline(const std::string& path, long long size) {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return -1;
+    int port = 0;
+    int listener = listen_loopback(1, port);
+    if (listener < 0) return -1;
     std::thread server([&] {
         int fd = ::accept(listener, nullptr, nullptr);
         ::send(fd, "1", 1, MSG_NOSIGNAL);
@@ -92,7 +85,7 @@ double baseline(const std::string& path, long long size) {
     double seconds;
     bool good;
     {
-        ScriptedDownloader d(ntohs(a.sin_port), s);
+        ScriptedDownloader d(port, s);
         while (!d.finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seconds = d.seconds();

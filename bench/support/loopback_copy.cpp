@@ -1,9 +1,7 @@
 #include "support/loopback_copy.h"
 #include "support/pairs.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/loopback.h"
 #include "support/scripted_peer.h"
 
 namespace quavern::test {
@@ -63,12 +62,8 @@ double baseline(long long size, const std::string& path) {
     PeerScript s;
     s.generated = size;
     ScriptedPeer peer(s);
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(std::uint16_t(peer.port()));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
+    int fd = connect_loopback(peer.port());
+    if (fd < 0) return 0;
     char c;
     ::recv(fd, &c, 1, 0); // the "1"
     std::string request = "GETbench \"f\" 0";

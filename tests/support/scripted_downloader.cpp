@@ -1,12 +1,13 @@
 #include "support/scripted_downloader.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+
+#include "support/loopback.h"
 
 namespace quavern::test {
 
@@ -35,16 +36,8 @@ double ScriptedDownloader::seconds() const {
 }
 
 void ScriptedDownloader::run(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (script_.receive_buffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &script_.receive_buffer,
-                     sizeof script_.receive_buffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(std::uint16_t(port));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0) ::close(fd);
+    int fd = connect_loopback(port, script_.receive_buffer);
+    if (fd < 0) {
         finished_ = true;
         return;
     }
@@ -74,12 +67,7 @@ void ScriptedDownloader::run(int port) {
         if (requested) continue;
         requested = true;
         requested_at_ = std::chrono::steady_clock::now();
-        const std::string& r = script_.request;
-        const std::size_t piece = script_.piece ? script_.piece : r.size();
-        for (std::size_t at = 0; at < r.size() && !stop_; at += piece) {
-            if (at) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ::send(fd, r.data() + at, std::min(piece, r.size() - at), MSG_NOSIGNAL);
-        }
+        send_in_pieces(fd, script_.request, script_.piece, stop_);
     }
     finished_at_ = std::chrono::steady_clock::now();
     ::close(fd);

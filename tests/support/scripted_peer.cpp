@@ -1,8 +1,6 @@
 #include "support/scripted_peer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "support/loopback.h"
 
 namespace quavern::test {
 
@@ -42,16 +42,8 @@ bool request_complete(const std::string& r) {
 } // namespace
 
 ScriptedPeer::ScriptedPeer(PeerScript script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("scripted peer cannot listen");
-    port_ = ntohs(a.sin_port);
+    listener_ = listen_loopback(4, port_);
+    if (listener_ < 0) throw std::runtime_error("scripted peer cannot listen");
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -137,18 +129,11 @@ void ScriptedPeer::serve() {
 // A loopback TCP connection, as the program has with a real server (a socket pair would hold
 // far fewer small frames before the program's writes block).
 ServerEnd::ServerEnd() {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("server end cannot listen");
-    client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client_ < 0 || ::connect(client_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        throw std::runtime_error("server end cannot connect");
+    int port = 0;
+    int listener = listen_loopback(1, port);
+    if (listener < 0) throw std::runtime_error("server end cannot listen");
+    client_ = connect_loopback(port);
+    if (client_ < 0) throw std::runtime_error("server end cannot connect");
     server_ = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ::close(listener);
     if (server_ < 0) throw std::runtime_error("server end cannot accept");

@@ -1,7 +1,5 @@
 #include "support/scripted_pusher.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "support/loopback.h"
 #include "support/scripted_peer.h"
 
 namespace quavern::test {
@@ -25,15 +24,6 @@ bool take(int fd, std::string& into, const std::atomic<bool>& stop, int wait_ms 
     if (n <= 0) return false;
     into.append(buffer, std::size_t(n));
     return true;
-}
-
-void send_in_pieces(int fd, const std::string& bytes, std::size_t piece,
-                    const std::atomic<bool>& stop) {
-    piece = piece ? piece : bytes.size();
-    for (std::size_t at = 0; at < bytes.size() && !stop; at += piece) {
-        if (at) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ::send(fd, bytes.data() + at, std::min(piece, bytes.size() - at), MSG_NOSIGNAL);
-    }
 }
 
 // Pattern bytes [from, end) in large blocking writes.
@@ -69,13 +59,8 @@ std::string ScriptedPusher::answer() const {
 }
 
 void ScriptedPusher::run(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(std::uint16_t(port));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0) ::close(fd);
+    int fd = connect_loopback(port);
+    if (fd < 0) {
         finished_ = true;
         return;
     }
@@ -114,15 +99,7 @@ void ScriptedPusher::run(int port) {
 }
 
 PushTarget::PushTarget(PushTargetScript script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listener_ = listen_loopback(4, port_);
     thread_ = std::thread([this] { run(); });
 }
 

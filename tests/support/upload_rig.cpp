@@ -1,8 +1,5 @@
 #include "support/upload_rig.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +8,7 @@
 #include "core/text.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
+#include "support/loopback.h"
 #include "transfer/shared_name.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
@@ -18,15 +16,10 @@
 namespace quavern::test {
 
 int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    int port = 0;
+    int fd = listen_loopback(1, port);
+    if (fd >= 0) ::close(fd);
+    return port;
 }
 
 UploadRig::UploadRig() {
