@@ -74,15 +74,7 @@ double download(long long size, const std::string& home, const std::string& in,
     PeerScript s;
     s.generated = size;
     ScriptedPeer peer(s);
-    auto r = std::make_unique<SearchResult>();
-    r->filename = "bench\\big.bin";
-    r->size = size;
-    r->user = "peer";
-    app.search.results.push_back(std::move(r));
-    request_download(app, DownloadSource::search, 0);
-    run_transfers(app, true);
-    transfer_download_ack(app, tokenize("peer 16777343 " + std::to_string(peer.port()) +
-                                        " \"bench\\big.bin\" md5 8"));
+    download_from_search(app, "bench\\big.bin", size, "peer", peer.port());
     TransferRecord& t = *app.transfers.slots[0];
 
     // The clock starts once the size has been read, as the plain copy's does: the request

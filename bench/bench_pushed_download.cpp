@@ -50,14 +50,7 @@ double pushed_download(long long size, const std::string& home, const std::strin
     app.settings.data_port = std::uint32_t(free_port());
     apply_data_port(app);
 
-    auto r = std::make_unique<SearchResult>();
-    r->filename = "bench\\big.bin";
-    r->size = size;
-    r->user = "peer";
-    app.search.results.push_back(std::move(r));
-    request_download(app, DownloadSource::search, 0);
-    run_transfers(app, true);
-    transfer_download_ack(app, tokenize("peer 16777343 0 \"bench\\big.bin\" md5 8"));
+    download_from_search(app, "bench\\big.bin", size, "peer", 0);
     TransferRecord& t = *app.transfers.slots[0];
     if (t.state != transfer_waiting_push) return -1;
 

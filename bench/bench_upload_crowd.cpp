@@ -104,16 +104,8 @@ double busy(UploadRig& rig, const std::string& name, Figures& worst) {
     PeerScript p;
     p.generated = download_bytes;
     ScriptedPeer sharing(p);
-    auto r = std::make_unique<SearchResult>();
-    r->filename = "peer\\big.bin";
-    r->size = download_bytes;
-    r->user = "peer";
     app.search.results.clear();
-    app.search.results.push_back(std::move(r));
-    request_download(app, DownloadSource::search, 0);
-    run_transfers(app, true);
-    transfer_download_ack(app, tokenize("peer 16777343 " + std::to_string(sharing.port()) +
-                                        " \"peer\\big.bin\" md5 8"));
+    download_from_search(app, "peer\\big.bin", download_bytes, "peer", sharing.port());
     bool ran = run_pump(rig, f, [&] {
         for (auto& d : peers)
             if (!d->finished()) return false;

@@ -6,6 +6,7 @@
 
 #include "net/dispatch.h"
 #include "net/wire.h"
+#include "support/download_rig.h"
 #include "support/required_tool.h"
 #include "support/scripted_pusher.h"
 #include "support/socks_proxy.h"
@@ -29,14 +30,7 @@ struct Pushes : ::testing::Test, UploadRig {
 
     // A search result from `user`, downloaded; the server's 204 says port 0.
     void request_from_firewalled(long long size, const std::string& user = "alice") {
-        auto r = std::make_unique<SearchResult>();
-        r->filename = song;
-        r->size = size;
-        r->user = user;
-        app.search.results.push_back(std::move(r));
-        request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
-        run_transfers(app, true);
-        firewalled_ack(user);
+        download_from_search(app, song, size, user, 0);
     }
     void firewalled_ack(const std::string& user = "alice") {
         transfer_download_ack(app, tokenize(user + " 16777343 0 \"" + song + "\" md5 8"));

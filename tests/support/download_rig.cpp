@@ -21,6 +21,20 @@ void log_in_for_downloads(App& app, const ServerEnd& server, const std::string& 
     set_field(app.settings.user_name, "me");
 }
 
+void download_from_search(App& app, const std::string& filename, long long size,
+                          const std::string& user, int port) {
+    auto r = std::make_unique<SearchResult>();
+    r->filename = filename;
+    r->size = size;
+    r->user = user;
+    app.search.results.push_back(std::move(r));
+    request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+    run_transfers(app, true);
+    transfer_download_ack(app,
+                          tokenize(user + " " + std::to_string(ScriptedPeer::server_address()) +
+                                   " " + std::to_string(port) + " \"" + filename + "\" md5 8"));
+}
+
 DownloadRig::DownloadRig() {
     in = home.str() + "/.ph/quavern/in/";
     log_in_for_downloads(app, server, in);
@@ -34,16 +48,7 @@ TransferRecord& DownloadRig::row(int slot) {
 
 void DownloadRig::start(const ScriptedPeer& peer, long long size, const std::string& filename,
                         const std::string& user) {
-    auto r = std::make_unique<SearchResult>();
-    r->filename = filename;
-    r->size = size;
-    r->user = user;
-    app.search.results.push_back(std::move(r));
-    request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
-    run_transfers(app, true);
-    transfer_download_ack(
-        app, tokenize(user + " " + std::to_string(ScriptedPeer::server_address()) + " " +
-                      std::to_string(peer.port()) + " \"" + filename + "\" md5 8"));
+    download_from_search(app, filename, size, user, peer.port());
 }
 
 bool DownloadRig::drive_until_done(int rounds, int slot) {

@@ -12,6 +12,11 @@ namespace quavern::test {
 // Logged in over `server` as "me", downloads going to `in` (made when missing).
 void log_in_for_downloads(App& app, const ServerEnd& server, const std::string& in);
 
+// Asks `user` for `filename` (`size` bytes, as a search found it) and lets the server answer
+// with 127.0.0.1 and `port`: 0 says the user cannot take connections.
+void download_from_search(App& app, const std::string& filename, long long size,
+                          const std::string& user, int port);
+
 struct DownloadRig : AppFixture {
     DownloadRig();
     ServerEnd server;
