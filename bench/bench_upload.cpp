@@ -17,6 +17,7 @@
 
 #include "core/text.h"
 #include "support/loopback.h"
+#include "support/loopback_copy.h"
 #include "support/pairs.h"
 #include "support/scripted_downloader.h"
 #include "support/scripted_peer.h"
@@ -29,25 +30,10 @@ using namespace quavern::test;
 
 namespace {
 
-long long file_size() {
-    return bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 26);
-}
-
-int pair_count() {
-    return int(bench::env_number("QUAVERN_BENCH_PAIRS", 21, 5));
-}
-
-std::string pattern(long long n) {
-    std::string s(std::size_t(n), '\0');
-    for (long long i = 0; i < n; ++i)
-        s[std::size_t(i)] = pattern_byte(i);
-    return s;
-}
-
 bool whole(const ScriptedDownloader& d, long long size) {
     const std::string digits = std::to_string(size);
     const std::string head = d.received();
-    const std::string want = "1" + digits + pattern(64).substr(0, 63 - digits.size());
+    const std::string want = "1" + digits + pattern_bytes(63 - digits.size());
     return d.received_size() == 1 + digits.size() + std::size_t(size) && head == want;
 }
 
@@ -124,10 +110,10 @@ double upload(UploadRig& rig, const std::string& name, long long size) {
 } // namespace
 
 int main() {
-    const long long size = file_size();
-    const int pairs = pair_count();
+    const long long size = bench_file_size();
+    const int pairs = bench_pair_count(21);
     UploadRig rig;
-    const std::string name = rig.share("bench/big.bin", pattern(size));
+    const std::string name = rig.share("bench/big.bin", pattern_bytes(std::size_t(size)));
     const std::string path = rig.folder + "bench/big.bin";
     auto results = bench::alternate_pairs(
         pairs, [&] { return baseline(path, size); }, [&] { return upload(rig, name, size); });
@@ -137,10 +123,5 @@ int main() {
                          "run_transfers",
                          0.9,
                          bench::Goal::at_least};
-    int status = bench::report(report, results, pairs);
-    std::vector<double> ratios;
-    for (const auto& p : results)
-        if (p.complete()) ratios.push_back(p.measured / p.baseline);
-    if (status == 0 && (ratios.empty() || bench::spread_of(ratios).median < 0.9)) status = 1;
-    return status;
+    return bench::report(report, results, pairs);
 }
