@@ -57,7 +57,7 @@ long long parse_number(const std::string& text, long long low, long long high) {
     return value < low ? low : value > high ? high : value;
 }
 
-bool all_digits(const std::string& text) {
+bool all_digits(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;

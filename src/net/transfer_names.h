@@ -30,6 +30,6 @@ inline bool is_blank(char c) {
 long long parse_number(const std::string& text, long long low, long long high);
 
 // True when the text is only decimal digits (at least one).
-bool all_digits(const std::string& text);
+bool all_digits(std::string_view text);
 
 } // namespace quavern

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "net/transfer_names.h"
+
 namespace quavern {
 
 namespace {
-
-constexpr std::size_t longest_number = 15;
 
 PeerLine with(PeerLine::Status status) {
     PeerLine r;
@@ -42,9 +42,7 @@ PeerLine parse_peer_line(std::string_view bytes, std::string_view verb, std::siz
     if (rest[0] != ' ') return with(PeerLine::invalid);
     rest.remove_prefix(1);
     if (rest.empty()) return with(PeerLine::incomplete);
-    if (rest.size() > longest_number) return with(PeerLine::invalid);
-    for (char c : rest)
-        if (c < '0' || c > '9') return with(PeerLine::invalid);
+    if (rest.size() > longest_peer_number || !all_digits(rest)) return with(PeerLine::invalid);
     PeerLine r;
     r.status = PeerLine::complete;
     r.nick.assign(nick);

@@ -7,6 +7,9 @@
 
 namespace quavern {
 
+// Numbers longer than this are not offsets or sizes.
+inline constexpr std::size_t longest_peer_number = 15;
+
 struct PeerLine {
     enum Status { incomplete, invalid, complete } status = incomplete;
     std::string nick, name;

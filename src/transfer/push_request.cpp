@@ -1,20 +1,9 @@
 #include "transfer/push_request.h"
 
+#include "net/transfer_names.h"
 #include "transfer/peer_line.h"
 
 namespace quavern {
-
-namespace {
-
-constexpr std::size_t longest_number = 15;
-
-bool all_digits(std::string_view s) {
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-} // namespace
 
 PushRequest parse_push_request(std::string_view bytes) {
     PeerLine line = parse_peer_line(bytes, "SEND", longest_push_request);
@@ -36,7 +25,7 @@ PushSize push_size_fits(const std::string& digits, long long known_size) {
 PushOffset parse_push_offset(std::string_view digits, long long size) {
     PushOffset r;
     if (digits.empty()) return r;
-    if (digits.size() > longest_number || !all_digits(digits) ||
+    if (digits.size() > longest_peer_number || !all_digits(digits) ||
         (digits[0] == '0' && digits.size() > 1)) {
         r.status = PushOffset::invalid;
         return r;
