@@ -83,11 +83,10 @@ void add_file(ShareScan& s, int dir, const char* name, std::string path,
         SharedFile& k = s.known[known->second];
         f.bitrate = k.bitrate, f.frequency = k.frequency, f.seconds = k.seconds;
         // A second link to the same file finds the checksum taken by the first.
-        if (s.known_used[known->second]) {
+        if (s.known_first[known->second] != ShareScan::not_taken) {
             f.md5 = s.files[s.known_first[known->second]].md5;
         } else {
             f.md5 = std::move(k.md5);
-            s.known_used[known->second] = true;
             s.known_first[known->second] = s.files.size();
             ++s.known_hits;
         }
@@ -173,8 +172,7 @@ std::unique_ptr<ShareScan> open_share_scan(const std::string& folder, std::vecto
     auto s = std::make_unique<ShareScan>();
     s->facts = std::move(facts);
     s->known = std::move(known);
-    s->known_used.assign(s->known.size(), false);
-    s->known_first.assign(s->known.size(), 0);
+    s->known_first.assign(s->known.size(), ShareScan::not_taken);
     s->files.reserve(s->known.size());
     s->by_name.reserve(s->known.size());
     s->known_by_path.reserve(s->known.size());

@@ -34,8 +34,8 @@ struct ShareScan {
     // What was known before (the cache, or the index being replaced), by local path.
     std::vector<SharedFile> known;
     std::unordered_map<std::string_view, std::size_t> known_by_path; // views into known
-    std::vector<bool> known_used;
-    std::vector<std::size_t> known_first; // where a used one went in files
+    std::vector<std::size_t> known_first; // where a known one went in files; not_taken until then
+    static constexpr std::size_t not_taken = std::size_t(-1);
     std::size_t known_hits = 0, reads = 0;
 
     // The new index as it grows.
