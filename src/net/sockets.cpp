@@ -87,6 +87,10 @@ int send_available(int fd, std::string& queue) {
     return result;
 }
 
+void send_short(int fd, std::string_view bytes) {
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
 void close_socket(int fd) {
     if (fd > 0) ::close(fd);
 }

@@ -2,6 +2,7 @@
 // Small non-blocking TCP helpers over POSIX sockets (IPv4, as the network speaks it).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quavern {
 
@@ -25,6 +26,10 @@ int read_available(int fd, std::string& buffer, std::size_t limit);
 // Sends what the socket takes from the front of `queue` and removes it there, without
 // waiting. Returns 0, or the errno of a failed send.
 int send_available(int fd, std::string& queue);
+
+// Sends the few bytes of a peer exchange ("1", a request line, a refusal) with one call and
+// no check: a fresh socket takes them, and one that does not is met by the caller's time-out.
+void send_short(int fd, std::string_view bytes);
 
 bool socket_writable(int fd);     // zero wait; a failed connect also counts as writable
 int pending_socket_error(int fd); // SO_ERROR, cleared by reading it

@@ -74,7 +74,7 @@ void accept_peers(App& app) {
             ::close(fd);
             continue;
         }
-        ::send(fd, "1", 1, MSG_NOSIGNAL);
+        send_short(fd, "1");
         d.waiting.push_back({fd, app.clock->now(), app.clock->now_ns(), {}});
         app.view->arm_input(fd);
     }
@@ -96,7 +96,7 @@ int take_waiting(App& app, std::size_t i) {
 }
 
 void refuse_and_close(int fd) {
-    ::send(fd, "INVALID REQUEST", 15, MSG_NOSIGNAL);
+    send_short(fd, "INVALID REQUEST");
     close_socket(fd);
 }
 

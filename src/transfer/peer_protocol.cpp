@@ -59,10 +59,6 @@ bool would_block(int error_number) {
     return error_number == EAGAIN || error_number == EWOULDBLOCK || error_number == EINTR;
 }
 
-void send_bytes(int socket, const std::string& bytes) {
-    ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-}
-
 void step_pending(App& app, TransferRecord& t) {
     std::time_t now = app.clock->now();
     if (now - t.request_time <= request_interval || !online(app.nap)) return;
@@ -253,12 +249,12 @@ void bad_response(App& app, int slot, std::string text) {
 
 void send_request(App& app, TransferRecord& t) {
     console_printf(app, kind_transfer, "[%d] Requesting file ...\n", t.number);
-    send_bytes(t.socket, "GET");
+    send_short(t.socket, "GET");
     char offset[32];
     std::snprintf(offset, sizeof offset, " %lld", request_offset(t));
     std::string own(app.settings.user_name,
                     strnlen(app.settings.user_name, sizeof app.settings.user_name));
-    send_bytes(t.socket, own + " \"" + t.filename + "\"" + offset);
+    send_short(t.socket, own + " \"" + t.filename + "\"" + offset);
     t.expected_size = 0;
     t.request_step = 1;
     t.refresh = true;

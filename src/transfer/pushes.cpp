@@ -23,10 +23,6 @@ namespace {
 
 constexpr long push_answer_seconds = 60; // connected, until the offset digits are there
 
-void send_text(int socket, const std::string& text) {
-    ::send(socket, text.data(), text.size(), MSG_NOSIGNAL);
-}
-
 // The size a SEND must announce: the one the peer gave last time, else the search's.
 long long known_size(const TransferRecord& t) {
     return t.expected_size != 0 ? t.expected_size : t.size;
@@ -54,9 +50,9 @@ void step_push_answer(App& app, int slot) {
     }
     if (!t.from_peer.empty() && t.request_step == 0) {
         console_printf(app, kind_transfer, "[%d] Sending file ...\n", t.number);
-        send_text(t.socket, "SEND");
-        send_text(t.socket, field_text(app.settings.user_name) + " \"" + t.filename + "\" " +
-                                std::to_string(t.size));
+        send_short(t.socket, "SEND");
+        send_short(t.socket, field_text(app.settings.user_name) + " \"" + t.filename + "\" " +
+                                 std::to_string(t.size));
         t.request_step = 1;
         t.refresh = true;
     }
@@ -151,7 +147,7 @@ void start_pushed_download(App& app, int slot, int socket) {
     console_printf(app, kind_transfer, "[%d] User %s connected to send the file ...\n", t.number,
                    t.user.c_str());
     // A pushed resume is checked as a direct one: the peer sends the overlap again first.
-    send_text(socket, std::to_string(download_request_offset(t)));
+    send_short(socket, std::to_string(download_request_offset(t)));
     app.view->arm_input(socket);
     begin_download_data(app, slot);
 }

@@ -38,10 +38,6 @@ int slots_taken(const App& app, const std::string* nick) {
     return n;
 }
 
-void refuse(int socket, const char* text) {
-    ::send(socket, text, std::strlen(text), MSG_NOSIGNAL);
-}
-
 // The grant for this user and file, still open; its index, or -1.
 int find_grant(const App& app, const std::string& nick, const std::string& name) {
     const auto& grants = app.data_port.grants;
@@ -167,13 +163,13 @@ void begin_upload(App& app, int slot, long long offset) {
 bool serve_upload_request(App& app, int socket, const UploadRequest& r) {
     const SharedFile* f = find_shared(app.share, r.name);
     if (f && r.offset > f->size) {
-        refuse(socket, "INVALID REQUEST");
+        send_short(socket, "INVALID REQUEST");
         return false;
     }
     const char* refusal = nullptr;
     const int slot = add_upload_row(app, r.nick, r.name, false, refusal);
     if (slot < 0) {
-        refuse(socket, refusal);
+        send_short(socket, refusal);
         return false;
     }
     TransferRecord& t = *app.transfers.slots[slot];
