@@ -60,6 +60,15 @@ bool small_number(std::int64_t v) {
     return v >= 0 && v <= largest_number;
 }
 
+// What the reader takes back: the writer keeps only such records, since one odd record
+// would cost the whole cache.
+bool storable(const SharedFile& f) {
+    return !f.path.empty() && f.path.size() <= longest_path && f.path[0] == '/' &&
+           f.path.find('\0') == std::string::npos && f.size >= 0 && f.md5.size() == 32 &&
+           is_md5_hex(f.md5) && small_number(f.bitrate) && small_number(f.frequency) &&
+           small_number(f.seconds);
+}
+
 } // namespace
 
 std::vector<SharedFile> parse_share_cache(std::string_view bytes) {
@@ -81,12 +90,10 @@ std::vector<SharedFile> parse_share_cache(std::string_view bytes) {
         f.bitrate = int(std::int32_t(r.take(4)));
         f.frequency = int(std::int32_t(r.take(4)));
         f.seconds = int(std::int32_t(r.take(4)));
-        if (!r.ok || path[0] != '/' || path.find('\0') != std::string_view::npos || f.size < 0 ||
-            !is_md5_hex(md5) || !small_number(f.bitrate) || !small_number(f.frequency) ||
-            !small_number(f.seconds))
-            return {};
+        if (!r.ok) return {};
         f.path.assign(path);
         f.md5.assign(md5);
+        if (!storable(f)) return {};
         f.mtime = f.mtime_ns / 1'000'000'000 - (f.mtime_ns % 1'000'000'000 < 0 ? 1 : 0);
         files.push_back(std::move(f));
     }
@@ -95,14 +102,9 @@ std::vector<SharedFile> parse_share_cache(std::string_view bytes) {
 }
 
 std::string build_share_cache(const std::vector<SharedFile>& files) {
-    // Only what the reader takes back: one odd record would cost the whole cache.
     std::vector<const SharedFile*> kept;
     for (const SharedFile& f : files)
-        if (!f.path.empty() && f.path.size() <= longest_path && f.path[0] == '/' &&
-            f.path.find('\0') == std::string::npos && f.size >= 0 && f.md5.size() == 32 &&
-            is_md5_hex(f.md5) && small_number(f.bitrate) && small_number(f.frequency) &&
-            small_number(f.seconds))
-            kept.push_back(&f);
+        if (storable(f)) kept.push_back(&f);
     std::string out(magic, 4);
     put(out, format_version, 4);
     put(out, kept.size(), 4);
