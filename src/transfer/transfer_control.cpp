@@ -105,8 +105,7 @@ void cancel_open_transfers(App& app) {
         if (!t || t->state == transfer_pending || t->state == transfer_queued ||
             t->state == transfer_waiting_push || t->state == transfer_done)
             continue;
-        t->error = error_canceled;
-        close_transfer(app, i);
+        fail_transfer(app, i, error_canceled);
     }
     close_data_port(app);
 }

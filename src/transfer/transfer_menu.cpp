@@ -32,8 +32,7 @@ void cancel_row(App& app, int slot) {
     TransferRecord* t = app.transfers.slots[slot].get();
     if (t->state == transfer_done) return;
     console_printf(app, kind_transfer, "[%d] Transfer canceled !\n", t->number);
-    t->error = error_canceled;
-    close_transfer(app, slot);
+    fail_transfer(app, slot, error_canceled);
 }
 
 void transfer_gesture(App& app, const UiEvent& e) {
