@@ -38,12 +38,7 @@ struct Pushes : ::testing::Test, UploadRig {
     static std::string send_line(const std::string& nick, const std::string& name, long long size) {
         return "SEND" + nick + " \"" + name + "\" " + std::to_string(size);
     }
-    std::vector<std::string> payloads(int type) {
-        std::vector<std::string> out;
-        for (const auto& f : frames())
-            if (f.type == type) out.push_back(f.payload);
-        return out;
-    }
+    std::vector<std::string> payloads(int type) { return test::payloads(frames(), type); }
     void firewall_us() {
         app.settings.data_port = 0;
         apply_data_port(app);

@@ -17,13 +17,6 @@ using namespace quavern::test;
 
 namespace {
 
-std::vector<std::string> payloads(const std::vector<ServerFrame>& frames, int type) {
-    std::vector<std::string> out;
-    for (const auto& f : frames)
-        if (f.type == type) out.push_back(f.payload);
-    return out;
-}
-
 struct Uploads : ::testing::Test, UploadRig {};
 
 } // namespace

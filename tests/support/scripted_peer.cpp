@@ -159,6 +159,13 @@ void ServerEnd::send(const std::string& bytes) {
     }
 }
 
+std::vector<std::string> payloads(const std::vector<ServerFrame>& frames, int type) {
+    std::vector<std::string> out;
+    for (const auto& f : frames)
+        if (f.type == type) out.push_back(f.payload);
+    return out;
+}
+
 std::vector<ServerFrame> ServerEnd::frames() {
     char chunk[4096];
     ssize_t n;

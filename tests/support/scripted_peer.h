@@ -70,6 +70,9 @@ struct ServerFrame {
     std::string payload;
 };
 
+// The payloads of the frames of one type, in order.
+std::vector<std::string> payloads(const std::vector<ServerFrame>& frames, int type);
+
 // The index server's end: app.nap.socket gets one side, the test reads frames on the other.
 class ServerEnd {
   public:
