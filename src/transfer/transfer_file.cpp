@@ -130,9 +130,7 @@ int load_transfer_list(App& app) {
         t->received = t->offset = l.received;
         t->checksum = l.checksum;
         t->number = ++accepted;
-        t->serial = app.transfers.next_serial++;
-        slots.push_back(std::move(t));
-        update_transfer_row(app, int(slots.size()) - 1, true);
+        add_transfer(app, std::move(t)); // never full: the loop stops at max_transfers
     }
     std::fclose(f);
     // New requests continue after the loaded numbers, so no two rows share one.
