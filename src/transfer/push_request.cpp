@@ -8,7 +8,7 @@ namespace quavern {
 PushRequest parse_push_request(std::string_view bytes) {
     PeerLine line = parse_peer_line(bytes, "SEND", longest_push_request);
     PushRequest r;
-    r.status = PushRequest::Status(line.status);
+    r.status = line.status;
     if (line.status != PeerLine::complete) return r;
     r.nick = std::move(line.nick);
     r.name = std::move(line.name);

@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "transfer/peer_line.h"
+
 namespace quavern {
 
 struct PushRequest {
-    enum Status { incomplete, invalid, complete } status = incomplete;
+    using Status = PeerLine::Status; // the line's own: incomplete, invalid, complete
+    using enum PeerLine::Status;
+    Status status = incomplete;
     std::string nick, name;
     std::string size; // the size digits so far, as sent
 };

@@ -7,7 +7,7 @@ namespace quavern {
 UploadRequest parse_upload_request(std::string_view bytes) {
     PeerLine line = parse_peer_line(bytes, "GET", longest_upload_request);
     UploadRequest r;
-    r.status = UploadRequest::Status(line.status);
+    r.status = line.status;
     if (line.status != PeerLine::complete) return r;
     r.nick = std::move(line.nick);
     r.name = std::move(line.name);

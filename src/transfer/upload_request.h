@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "transfer/peer_line.h"
+
 namespace quavern {
 
 struct UploadRequest {
-    enum Status { incomplete, invalid, complete } status = incomplete;
+    using Status = PeerLine::Status; // the line's own: incomplete, invalid, complete
+    using enum PeerLine::Status;
+    Status status = incomplete;
     std::string nick, name;
     long long offset = 0;
 };
