@@ -36,10 +36,6 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Steady::time_point start) {
-    return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
 // Counts the longest pause between two moments the window could have been served.
 class TickView : public RecordingView {
   public:
@@ -102,10 +98,8 @@ double download(long long size, const std::string& home, const std::string& in,
         ::poll(&p, 1, 100);
     }
     double elapsed = seconds_since(data_start);
-    bool good = t.error == 0 && check_file(t.local_path, size);
-    ::unlink(t.local_path.c_str());
     longest_gaps.push_back(view.longest);
-    return good ? double(size) / elapsed / 1e6 : -1;
+    return download_rate(t, size, elapsed);
 }
 
 } // namespace

@@ -27,10 +27,6 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Steady::time_point start) {
-    return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
 // Quiet console: the benchmark measures the transfer, not the view.
 class QuietView : public RecordingView {
   public:
@@ -78,10 +74,7 @@ double pushed_download(long long size, const std::string& home, const std::strin
         if (!app.data_port.waiting.empty()) p[0].fd = app.data_port.waiting.back().socket;
         ::poll(p, 2, 100);
     }
-    double elapsed = seconds_since(data_start);
-    bool good = t.error == 0 && check_file(t.local_path, size);
-    ::unlink(t.local_path.c_str());
-    return good ? double(size) / elapsed / 1e6 : -1;
+    return download_rate(t, size, seconds_since(data_start));
 }
 
 } // namespace

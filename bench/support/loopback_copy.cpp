@@ -12,20 +12,17 @@
 #include <cstring>
 #include <vector>
 
+#include "core/transfer_state.h"
 #include "support/loopback.h"
 #include "support/scripted_peer.h"
 
 namespace quavern::test {
-
-namespace {
 
 using Steady = std::chrono::steady_clock;
 
 double seconds_since(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
 }
-
-} // namespace
 
 long long bench_file_size() {
     return bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 26);
@@ -55,6 +52,12 @@ bool check_file(const std::string& path, long long size) {
     }
     std::fclose(f);
     return same && at == size;
+}
+
+double download_rate(const TransferRecord& t, long long size, double seconds) {
+    bool good = t.error == 0 && check_file(t.local_path, size);
+    ::unlink(t.local_path.c_str());
+    return good ? double(size) / seconds / 1e6 : -1;
 }
 
 // The same bytes through one plain loopback connection into a file.

@@ -1,9 +1,16 @@
 #pragma once
 // The download benchmarks' floor: the scripted peer's pattern bytes through one plain
 // loopback connection into a file, and the check of a downloaded file against that pattern.
+#include <chrono>
 #include <string>
 
+namespace quavern {
+struct TransferRecord;
+}
+
 namespace quavern::test {
+
+double seconds_since(std::chrono::steady_clock::time_point start);
 
 // QUAVERN_BENCH_BYTES (default 64 MiB) and QUAVERN_BENCH_PAIRS (at least 5).
 long long bench_file_size();
@@ -11,6 +18,10 @@ int bench_pair_count(int fallback);
 
 // Every byte of the file against the peer's pattern; outside the timed part of either side.
 bool check_file(const std::string& path, long long size);
+
+// A download row's figure once it is Done: MB/s over `seconds`, or -1 when it failed or its
+// file is not the pattern. The file is removed either way.
+double download_rate(const TransferRecord& t, long long size, double seconds);
 
 // The same bytes through one plain loopback connection into `path`: MB/s, -1 when the file is
 // not all there and right, 0 when it could not connect.
