@@ -88,8 +88,7 @@ void step_connect(App& app, int slot) {
                    t.user.c_str(), peer.c_str(), port);
     std::string host = peer;
     if (t.proxy_step != 0) {
-        host.assign(app.settings.proxy_host,
-                    strnlen(app.settings.proxy_host, sizeof app.settings.proxy_host));
+        host = field_text(app.settings.proxy_host);
         console_printf(app, kind_transfer, "[%d] SOCKS: Connecting to SOCKS server %s (%d)\n",
                        t.number, host.c_str(), connect_port(app, t));
     }
@@ -252,9 +251,7 @@ void send_request(App& app, TransferRecord& t) {
     send_short(t.socket, "GET");
     char offset[32];
     std::snprintf(offset, sizeof offset, " %lld", request_offset(t));
-    std::string own(app.settings.user_name,
-                    strnlen(app.settings.user_name, sizeof app.settings.user_name));
-    send_short(t.socket, own + " \"" + t.filename + "\"" + offset);
+    send_short(t.socket, field_text(app.settings.user_name) + " \"" + t.filename + "\"" + offset);
     t.expected_size = 0;
     t.request_step = 1;
     t.refresh = true;

@@ -60,8 +60,7 @@ bool check_duplicate(App& app, const Wanted& w) {
 }
 
 std::string incoming_directory(const App& app) {
-    std::string dir(app.settings.incoming_path,
-                    strnlen(app.settings.incoming_path, sizeof app.settings.incoming_path));
+    std::string dir = field_text(app.settings.incoming_path);
     if (dir.empty()) dir = user_dir(app) + "/in";
     if (dir.back() != '/') dir += '/';
     return dir;
