@@ -73,33 +73,14 @@ double download(long long size, const std::string& home, const std::string& in,
     download_from_search(app, "bench\\big.bin", size, "peer", peer.port());
     TransferRecord& t = *app.transfers.slots[0];
 
-    // The clock starts once the size has been read, as the plain copy's does: the request
-    // before it waits on the scripted peer, which pauses to see that the offset is complete.
-    auto start = Steady::now();
-    auto data_start = start;
-    bool flowing = false;
-    long long redraw_mark = 0;
-    while (t.state != transfer_done && seconds_since(start) < 600) {
+    // The clock starts once the size has been read: the request before it waits on the
+    // scripted peer, which pauses to see that the offset is complete.
+    double rate = pump_download(app, server, t, size, [&] {
         view.measuring = t.state == transfer_downloading;
         view.tick();
-        long long now = clock.now_ns();
-        bool redraw = now - redraw_mark >= 500'000'000;
-        if (redraw) redraw_mark = now;
-        run_transfers(app, redraw);
-        // The server is another machine: its reading is not the program's work, but it must
-        // read now and then so what the program tells it never piles up.
-        if (redraw || t.state != transfer_downloading) server.frames();
-        if (!flowing && t.state == transfer_downloading) {
-            flowing = true;
-            data_start = Steady::now();
-        }
-        if (t.state == transfer_done) break;
-        pollfd p{t.socket > 0 ? t.socket : -1, POLLIN, 0};
-        ::poll(&p, 1, 100);
-    }
-    double elapsed = seconds_since(data_start);
+    });
     longest_gaps.push_back(view.longest);
-    return download_rate(t, size, elapsed);
+    return rate;
 }
 
 } // namespace

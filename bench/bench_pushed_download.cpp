@@ -54,27 +54,7 @@ double pushed_download(long long size, const std::string& home, const std::strin
     script.request = "SENDpeer \"bench\\big.bin\" " + std::to_string(size);
     script.generated = size;
     ScriptedPusher peer(int(app.settings.data_port), script);
-    auto start = Steady::now();
-    auto data_start = start;
-    bool flowing = false;
-    long long redraw_mark = 0;
-    while (t.state != transfer_done && seconds_since(start) < 600) {
-        long long now = clock.now_ns();
-        bool redraw = now - redraw_mark >= 500'000'000;
-        if (redraw) redraw_mark = now;
-        run_transfers(app, redraw);
-        if (redraw || t.state != transfer_downloading) server.frames();
-        if (!flowing && t.state == transfer_downloading) {
-            flowing = true;
-            data_start = Steady::now();
-        }
-        if (t.state == transfer_done) break;
-        pollfd p[2] = {{app.data_port.listener, POLLIN, 0},
-                       {t.socket > 0 ? t.socket : -1, POLLIN, 0}};
-        if (!app.data_port.waiting.empty()) p[0].fd = app.data_port.waiting.back().socket;
-        ::poll(p, 2, 100);
-    }
-    return download_rate(t, size, seconds_since(data_start));
+    return pump_download(app, server, t, size);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/pairs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app.h"
 #include "core/transfer_state.h"
 #include "support/loopback.h"
 #include "support/scripted_peer.h"
+#include "transfer/transfers.h"
 
 namespace quavern::test {
 
@@ -58,6 +61,36 @@ double download_rate(const TransferRecord& t, long long size, double seconds) {
     bool good = t.error == 0 && check_file(t.local_path, size);
     ::unlink(t.local_path.c_str());
     return good ? double(size) / seconds / 1e6 : -1;
+}
+
+double pump_download(App& app, ServerEnd& server, const TransferRecord& t, long long size,
+                     const std::function<void()>& before_run) {
+    auto start = Steady::now();
+    auto data_start = start;
+    bool flowing = false;
+    long long redraw_mark = 0;
+    while (t.state != transfer_done && seconds_since(start) < 600) {
+        if (before_run) before_run();
+        long long now = app.clock->now_ns();
+        bool redraw = now - redraw_mark >= 500'000'000;
+        if (redraw) redraw_mark = now;
+        run_transfers(app, redraw);
+        // The server is another machine: its reading is not the program's work, but it must
+        // read now and then so what the program tells it never piles up.
+        if (redraw || t.state != transfer_downloading) server.frames();
+        if (!flowing && t.state == transfer_downloading) {
+            flowing = true;
+            data_start = Steady::now();
+        }
+        if (t.state == transfer_done) break;
+        const DataPortState& d = app.data_port;
+        pollfd p[2] = {
+            {d.waiting.empty() ? (d.listener > 0 ? d.listener : -1) : d.waiting.back().socket,
+             POLLIN, 0},
+            {t.socket > 0 ? t.socket : -1, POLLIN, 0}};
+        ::poll(p, 2, 100);
+    }
+    return download_rate(t, size, seconds_since(data_start));
 }
 
 // The same bytes through one plain loopback connection into a file.
