@@ -1,6 +1,7 @@
 #pragma once
-// The download benchmarks' floor: the scripted peer's pattern bytes through one plain
-// loopback connection into a file, and the check of a downloaded file against that pattern.
+// What the download benchmarks share: their floor (the scripted peer's pattern bytes through
+// one plain loopback connection into a file), the pump loop that times the program's side,
+// and the check of a downloaded file against that pattern.
 #include <chrono>
 #include <functional>
 #include <string>
