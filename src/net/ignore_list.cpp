@@ -1,12 +1,12 @@
 #include "net/ignore_list.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include "core/app.h"
 #include "core/console.h"
 #include "core/files.h"
 #include "net/connection.h"
+#include "net/transfer_names.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -14,7 +14,7 @@ namespace quavern {
 namespace {
 
 bool same_nick(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return compare_nocase(a, b) == 0;
 }
 
 bool blank(char c) {
