@@ -19,12 +19,8 @@ namespace {
 
 // Where the audio may start: after a leading ID3v2 tag, as read_first_frame steps over it.
 long long audio_start(std::string_view head) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-    if (head.size() < 10 || head.substr(0, 3) != "ID3" || b(3) == 0xFF || b(4) == 0xFF ||
-        (b(6) | b(7) | b(8) | b(9)) >= 0x80)
-        return 0;
-    long long size = (long long)b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9);
-    return 10 + size + ((b(5) & 0x10) ? 10 : 0);
+    if (head.size() < 10) return 0;
+    return id3v2_span(reinterpret_cast<const unsigned char*>(head.data()));
 }
 
 MpegFacts facts_of(std::FILE* in, long long size) {
