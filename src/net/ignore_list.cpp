@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "core/console.h"
 #include "core/files.h"
+#include "net/commands.h"
 #include "net/connection.h"
 #include "net/transfer_names.h"
 #include "net/wire.h"
@@ -145,18 +146,17 @@ void send_ignore_list(App& app) {
 }
 
 bool run_ignore_command(App& app, const MessageTokens& t) {
-    auto is = [&](const char* word) { return same_nick(t[0], word); };
-    if (is("/ignore") || is("/unignore")) {
+    if (is_command_word(t[0], {"/ignore", "/unignore"})) {
         if (t[1].empty()) {
             console_printf(app, kind_status, "* Not enough parameters !\n");
-        } else if (is("/ignore")) {
+        } else if (is_command_word(t[0], {"/ignore"})) {
             ignore_user(app, t[1]);
         } else {
             unignore_user(app, t[1]);
         }
-    } else if (is("/ignorelist")) {
+    } else if (is_command_word(t[0], {"/ignorelist"})) {
         show_list(app);
-    } else if (is("/clearignore")) {
+    } else if (is_command_word(t[0], {"/clearignore"})) {
         clear_list(app);
     } else {
         return false;
