@@ -1,9 +1,6 @@
 #include "chat/channel_commands.h"
 
-#include <strings.h>
-
 #include <algorithm>
-#include <cstring>
 
 #include "chat/channel_events.h"
 #include "chat/channel_list.h"
@@ -13,6 +10,7 @@
 #include "core/console.h"
 #include "core/console_input.h"
 #include "core/text.h"
+#include "net/commands.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -21,10 +19,6 @@ namespace {
 
 constexpr std::size_t max_unechoed = 16;
 constexpr std::size_t max_pending_joins = 100;
-
-bool is_word(const std::string& word, const char* name) {
-    return word.size() == std::strlen(name) && strcasecmp(word.c_str(), name) == 0;
-}
 
 // Reports go to the window the line was typed in, or to the console.
 void report(App& app, int id, int kind, const char* text) {
@@ -162,20 +156,20 @@ void join_channel(App& app, const std::string& name) {
 bool channel_command(App& app, const std::string& line, int id) {
     MessageTokens t = tokenize(line);
     const std::string& word = t[0];
-    if (is_word(word, "/join") || is_word(word, "/j")) {
+    if (is_command_word(word, {"/join", "/j"})) {
         if (t[1].empty()) return not_enough(app, id), true;
         if (needs_login(app, id)) join_channel(app, t[1]);
-    } else if (is_word(word, "/part") || is_word(word, "/leave")) {
+    } else if (is_command_word(word, {"/part", "/leave"})) {
         part(app, t, id);
-    } else if (is_word(word, "/topic")) {
+    } else if (is_command_word(word, {"/topic"})) {
         topic(app, t, id);
-    } else if (is_word(word, "/me")) {
+    } else if (is_command_word(word, {"/me"})) {
         action(app, id, t.rest[1]);
-    } else if (is_word(word, "/names")) {
+    } else if (is_command_word(word, {"/names"})) {
         names(app, t, id);
-    } else if (is_word(word, "/list")) {
+    } else if (is_command_word(word, {"/list"})) {
         if (needs_login(app, id)) request_channel_list(app);
-    } else if (is_word(word, "/help") && id < 0) { // the console's /help asks for these
+    } else if (is_command_word(word, {"/help"}) && id < 0) { // the console's /help asks for these
         for (const char* const* help = channel_help_lines; *help; ++help)
             console_printf(app, kind_status, "%s", *help);
     } else {

@@ -8,25 +8,11 @@ namespace quavern {
 
 namespace {
 
-unsigned char fold(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-}
-
 bool nick_less(const ChannelMember& m, std::string_view nick) {
     return compare_nicks(m.nick, nick) < 0;
 }
 
 } // namespace
-
-int compare_nicks(std::string_view a, std::string_view b) {
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(a[i]), y = fold(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
 
 int find_member(const std::vector<ChannelMember>& members, std::string_view nick) {
     auto at = std::lower_bound(members.begin(), members.end(), nick, nick_less);

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "chat/chat_state.h"
+#include "net/transfer_names.h"
 
 namespace quavern {
 
-// <0, 0, >0 as a sorts before, with, or after b, ASCII letter case ignored.
-int compare_nicks(std::string_view a, std::string_view b);
+// <0, 0, >0 as a sorts before, with, or after b, ASCII letter case ignored: the one order of
+// names the whole program uses.
+inline int compare_nicks(std::string_view a, std::string_view b) {
+    return compare_nocase(a, b);
+}
 
 // The row of the nick, or -1.
 int find_member(const std::vector<ChannelMember>& members, std::string_view nick);

@@ -39,7 +39,10 @@ class FileWalk : public MpegWalk {
   private:
     void next_frame() {
         bool first = at_ < 0;
-        int r = first ? read_first_frame(info_, in_) : read_mpg_frame(info_, in_);
+        // The walk counts every frame itself: read_first_frame's length sampling would only
+        // read the file once more.
+        if (first) skip_leading_tag(info_, in_);
+        int r = read_mpg_frame(info_, in_);
         if (first) at_ = 0;
         // The first frame may follow a leading tag; every later one starts where the last
         // ended, and none runs into the trailing tags.

@@ -204,19 +204,24 @@ int with_sampled_length(MpgInfo& m, std::FILE* in, int result) {
 
 } // namespace
 
-int read_first_frame(MpgInfo& m, std::FILE* in) {
+std::int64_t id3v2_span(const unsigned char h[10]) {
+    if (std::memcmp(h, "ID3", 3) != 0 || h[3] == 0xFF || h[4] == 0xFF ||
+        (h[6] | h[7] | h[8] | h[9]) >= 0x80)
+        return 0;
+    std::int64_t size = std::int64_t(h[6]) << 21 | h[7] << 14 | h[8] << 7 | h[9];
+    return 10 + size + ((h[5] & 0x10) ? 10 : 0);
+}
+
+void skip_leading_tag(const MpgInfo& m, std::FILE* in) {
     unsigned char h[10];
     off_t start = ftello(in);
-    if (std::fread(h, 1, 10, in) == 10 && std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF &&
-        h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
-        std::int64_t size = std::int64_t(h[6]) << 21 | h[7] << 14 | h[8] << 7 | h[9];
-        std::int64_t end = start + 10 + size + ((h[5] & 0x10) ? 10 : 0);
-        if (m.file_size == 0 || end <= m.file_size) {
-            fseeko(in, off_t(end), SEEK_SET);
-            return with_sampled_length(m, in, read_mpg_frame(m, in));
-        }
-    }
-    fseeko(in, start, SEEK_SET);
+    std::int64_t span = std::fread(h, 1, 10, in) == 10 ? id3v2_span(h) : 0;
+    bool fits = span > 0 && (m.file_size == 0 || start + span <= m.file_size);
+    fseeko(in, fits ? off_t(start + span) : start, SEEK_SET);
+}
+
+int read_first_frame(MpgInfo& m, std::FILE* in) {
+    skip_leading_tag(m, in);
     return with_sampled_length(m, in, read_mpg_frame(m, in));
 }
 

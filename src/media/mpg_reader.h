@@ -50,8 +50,16 @@ int read_mpg_frame(MpgInfo& info, std::FILE* in);
 
 // The first frame of a file whose stream is at its start: a leading ID3v2 tag (any version)
 // that fits the file is stepped over first, so sync-like bytes inside it (UTF-16 marks,
-// pictures) are not taken for audio. Same results as read_mpg_frame.
+// pictures) are not taken for audio. Same results as read_mpg_frame. Without a Xing header,
+// frames sampled through the file correct the length when the bit rate varies.
 int read_first_frame(MpgInfo& info, std::FILE* in);
+
+// The bytes of the ID3v2 tag (any version) whose first ten bytes are h, a footer included;
+// 0 when h begins none.
+std::int64_t id3v2_span(const unsigned char h[10]);
+// Steps a stream at a file's start over its leading ID3v2 tag when the tag fits the file
+// (info.file_size; 0 = unknown): what read_first_frame does before it reads.
+void skip_leading_tag(const MpgInfo& info, std::FILE* in);
 
 // ID3v1 and ID3v2.3 artist and title. With a stream, reads it and rewinds it; without one
 // (nullptr) opens path. -1 when the file cannot be opened, else 1 (ID3v1) + 2 (ID3v2.3).

@@ -1,7 +1,5 @@
 #include "net/commands.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "core/version.h"
 #include "net/connection.h"
 #include "net/ignore_list.h"
+#include "net/transfer_names.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -23,12 +22,6 @@ namespace {
 
 template <std::size_t N> std::string field(const char (&f)[N]) {
     return std::string(f, strnlen(f, N));
-}
-
-bool is_word(const std::string& word, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (strcasecmp(word.c_str(), name) == 0 && word.size() == std::strlen(name)) return true;
-    return false;
 }
 
 // A whole decimal number, as an int; false for anything else.
@@ -61,7 +54,7 @@ void connect_command(App& app, const MessageTokens& t) {
         nap.port = int(s.server_port);
         kind = int(s.server_type);
     } else {
-        kind = is_word(t[0], {"/server", "/connect"}) ? kind_server : kind_redirector;
+        kind = is_command_word(t[0], {"/server", "/connect"}) ? kind_server : kind_redirector;
         std::size_t colon = t[1].find(':');
         long port = 0;
         if (colon != std::string::npos) {
@@ -164,34 +157,40 @@ void debug(App& app, const MessageTokens& t) {
 
 } // namespace
 
+bool is_command_word(const std::string& word, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (compare_nocase(word, name) == 0) return true;
+    return false;
+}
+
 int run_command(App& app, const std::string& line) {
     if (line.empty() || line[0] != '/') return -1;
     MessageTokens t = tokenize(line);
     const std::string& word = t[0];
-    if (is_word(word, {"/server", "/connect", "/redirector", "/redir"})) {
+    if (is_command_word(word, {"/server", "/connect", "/redirector", "/redir"})) {
         connect_command(app, t);
-    } else if (is_word(word, {"/quit", "/disconnect"})) {
+    } else if (is_command_word(word, {"/quit", "/disconnect"})) {
         if (app.nap.state != nap_idle) disconnect(app);
-    } else if (is_word(word, {"/msg", "/m"})) {
+    } else if (is_command_word(word, {"/msg", "/m"})) {
         send_private(app, t);
-    } else if (is_word(word, {"/query", "/q"})) {
+    } else if (is_command_word(word, {"/query", "/q"})) {
         query(app, t);
-    } else if (is_word(word, {"/whois", "/userinfo", "/whowas"})) {
+    } else if (is_command_word(word, {"/whois", "/userinfo", "/whowas"})) {
         send_to_user(app, t, 603);
-    } else if (is_word(word, {"/clear"})) {
+    } else if (is_command_word(word, {"/clear"})) {
         app.view->area_clear(console_area);
         app.console.kept = 0;
-    } else if (is_word(word, {"/ping"})) {
+    } else if (is_command_word(word, {"/ping"})) {
         if (send_to_user(app, t, 751)) console_printf(app, kind_own, "*%s* PING\n", t[1].c_str());
-    } else if (is_word(word, {"/raw", "/quote"})) {
+    } else if (is_command_word(word, {"/raw", "/quote"})) {
         raw(app, t);
-    } else if (is_word(word, {"/version"})) {
+    } else if (is_command_word(word, {"/version"})) {
         console_printf(app, kind_status, "%s\n", quavern_version_banner);
-    } else if (is_word(word, {"/update"})) {
+    } else if (is_command_word(word, {"/update"})) {
         update(app);
-    } else if (is_word(word, {"/debug"})) {
+    } else if (is_command_word(word, {"/debug"})) {
         debug(app, t);
-    } else if (is_word(word, {"/help"})) {
+    } else if (is_command_word(word, {"/help"})) {
         help(app);
     } else if (run_ignore_command(app, t)) {
     } else if (app.hooks.channel_command) {

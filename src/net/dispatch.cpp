@@ -142,11 +142,13 @@ void user_ping(App& app, const MessageTokens& t) {
 } // namespace
 
 void dispatch_message(App& app, int length, int type, const std::string& payload) {
-    MessageTokens t = tokenize(payload);
     if (app.debug_trace)
         console_printf(app, kind_status, "<- SRV [%d/%X] [%d] [%s]\n", type, type, length,
                        payload.c_str());
+    // Channel frames, the bulk of a busy session, are split by their own parser: split here
+    // only what stays.
     if (app.hooks.channel_message && app.hooks.channel_message(app, type, payload)) return;
+    MessageTokens t = tokenize(payload);
     Nap& nap = app.nap;
     switch (type) {
     case 0:

@@ -1,12 +1,13 @@
 #include "net/ignore_list.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include "core/app.h"
 #include "core/console.h"
 #include "core/files.h"
+#include "net/commands.h"
 #include "net/connection.h"
+#include "net/transfer_names.h"
 #include "net/wire.h"
 
 namespace quavern {
@@ -14,7 +15,7 @@ namespace quavern {
 namespace {
 
 bool same_nick(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return compare_nocase(a, b) == 0;
 }
 
 bool blank(char c) {
@@ -145,18 +146,17 @@ void send_ignore_list(App& app) {
 }
 
 bool run_ignore_command(App& app, const MessageTokens& t) {
-    auto is = [&](const char* word) { return same_nick(t[0], word); };
-    if (is("/ignore") || is("/unignore")) {
+    if (is_command_word(t[0], {"/ignore", "/unignore"})) {
         if (t[1].empty()) {
             console_printf(app, kind_status, "* Not enough parameters !\n");
-        } else if (is("/ignore")) {
+        } else if (is_command_word(t[0], {"/ignore"})) {
             ignore_user(app, t[1]);
         } else {
             unignore_user(app, t[1]);
         }
-    } else if (is("/ignorelist")) {
+    } else if (is_command_word(t[0], {"/ignorelist"})) {
         show_list(app);
-    } else if (is("/clearignore")) {
+    } else if (is_command_word(t[0], {"/clearignore"})) {
         clear_list(app);
     } else {
         return false;

@@ -1,11 +1,8 @@
 #pragma once
-// wn_msg: one private conversation's window.
-#include <QWidget>
-#include <functional>
+// wn_msg: one private conversation's window, known by its slot.
 #include <memory>
 
-class QPlainTextEdit;
-class QLineEdit;
+#include "talk_window.h"
 
 namespace Ui {
 class wn_msg;
@@ -13,22 +10,14 @@ class wn_msg;
 
 namespace quavern::ui {
 
-class MessageWindow : public QWidget {
+class MessageWindow : public TalkWindow {
     Q_OBJECT
   public:
     MessageWindow(QWidget* parent, int slot);
     ~MessageWindow() override;
-    int slot() const { return slot_; }
-    QPlainTextEdit* output() const;
-    QLineEdit* input() const;
-    std::function<void(int slot)> on_close;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     std::unique_ptr<Ui::wn_msg> ui_;
-    int slot_;
 };
 
 } // namespace quavern::ui

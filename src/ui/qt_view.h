@@ -32,6 +32,7 @@ namespace quavern::ui {
 class ChannelWindow;
 class MainWindow;
 class MessageWindow;
+class TalkWindow;
 
 class QtView final : public QObject, public View {
     Q_OBJECT
@@ -129,6 +130,7 @@ class QtView final : public QObject, public View {
     void fill_row(QTreeWidgetItem* item, const std::string& text);
     // An item with its id (in Qt::UserRole, and in items_) and picture, not yet in the tree.
     QTreeWidgetItem* new_tree_item(QTreeWidget* tree, const std::string& text, int image);
+    TalkWindow* talk_window(int area) const; // a message or channel window's area
     QPlainTextEdit* area_widget(int area);
     QLineEdit* input_widget(int area);
     QWidget* window_widget(const std::string& name);

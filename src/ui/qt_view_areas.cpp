@@ -17,13 +17,14 @@ MessageWindow* QtView::message_window(int slot) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
+TalkWindow* QtView::talk_window(int area) const {
+    if (area >= channel_area_base) return channel_window(area - channel_area_base);
+    return message_window(area);
+}
+
 QPlainTextEdit* QtView::area_widget(int area) {
     if (area == console_area) return qobject_cast<QPlainTextEdit*>(find("mt_status"));
-    if (area >= channel_area_base) {
-        ChannelWindow* c = channel_window(area - channel_area_base);
-        return c ? c->output() : nullptr;
-    }
-    MessageWindow* w = message_window(area);
+    TalkWindow* w = talk_window(area);
     return w ? w->output() : nullptr;
 }
 
@@ -85,18 +86,12 @@ void QtView::close_message_window(int slot) {
     if (it == windows_.end()) return;
     MessageWindow* w = it->second;
     windows_.erase(it);
-    w->on_close = nullptr;
-    w->hide();
-    w->deleteLater();
+    w->dismiss();
 }
 
 QLineEdit* QtView::input_widget(int area) {
     if (area == console_area) return qobject_cast<QLineEdit*>(find("mt_status_input"));
-    if (area >= channel_area_base) {
-        ChannelWindow* c = channel_window(area - channel_area_base);
-        return c ? c->input() : nullptr;
-    }
-    MessageWindow* w = message_window(area);
+    TalkWindow* w = talk_window(area);
     return w ? w->input() : nullptr;
 }
 

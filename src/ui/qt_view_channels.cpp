@@ -53,9 +53,7 @@ void QtView::close_channel_window(int id) {
     if (it == channel_windows_.end()) return;
     ChannelWindow* w = it->second;
     channel_windows_.erase(it);
-    w->on_close = nullptr;
-    w->hide();
-    w->deleteLater();
+    w->dismiss();
 }
 
 } // namespace quavern::ui

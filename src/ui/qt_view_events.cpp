@@ -208,7 +208,7 @@ bool QtView::eventFilter(QObject* watched, QEvent* event) {
         auto* window = qobject_cast<MessageWindow*>(line->window());
         if (window && event->type() == QEvent::MouseButtonPress &&
             mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
-            UiEvent e{"mt_msg_input", UiEvent::CtrlClick, window->slot()};
+            UiEvent e{"mt_msg_input", UiEvent::CtrlClick, window->id()};
             QString text = line->text();
             e.text = text.toStdString();
             e.value =
@@ -272,7 +272,8 @@ bool QtView::area_pointer(QPlainTextEdit* area, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* window = qobject_cast<MessageWindow*>(area->window());
     auto* channel = qobject_cast<ChannelWindow*>(area->window());
-    int slot = window ? window->slot() : channel ? channel->id() : -1;
+    auto* talk = qobject_cast<TalkWindow*>(area->window());
+    int slot = talk ? talk->id() : -1;
     std::string widget = window ? "mt_msg" : channel ? "mt_channel" : "mt_status";
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
         (mouse->modifiers() & Qt::ControlModifier)) {
@@ -324,15 +325,11 @@ bool QtView::input_key(QObject* watched, QEvent* event) {
     if (!line) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
-    auto* window = qobject_cast<MessageWindow*>(line->window());
-    auto* channel = qobject_cast<ChannelWindow*>(line->window());
-    UiEvent e{channel  ? "mt_channel_input"
-              : window ? "mt_msg_input"
-                       : "mt_status_input",
-              UiEvent::Key,
-              channel  ? channel->id()
-              : window ? window->slot()
-                       : -1};
+    auto* talk = qobject_cast<TalkWindow*>(line->window());
+    UiEvent e{qobject_cast<ChannelWindow*>(talk)   ? "mt_channel_input"
+              : qobject_cast<MessageWindow*>(talk) ? "mt_msg_input"
+                                                   : "mt_status_input",
+              UiEvent::Key, talk ? talk->id() : -1};
     e.value = key->key() == Qt::Key_Up ? key_up : key_down;
     e.text = line->text().toStdString();
     send(e);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "media/mpeg_facts.h"
 #include "media/mpg_reader.h"
 #include "support/fixture.h"
 #include "support/mp3_fixtures.h"
@@ -453,4 +454,28 @@ TEST(MpgReader, LengthWithoutXingHeaderFromSampledFrames) {
         EXPECT_EQ(info.frame_offset, second) << c.name;
         std::fclose(in);
     }
+}
+
+// A shared file's facts come from the bytes already read for its checksum when they hold the
+// first frame; a stream without a Xing header still gets the length sampled through the
+// whole file, not the first frame's rate over the size.
+TEST(MpgReader, SharedFileFactsKeepTheSampledLength) {
+    TempDir dir;
+    Mp3Options vbr;
+    vbr.vbr = true, vbr.bitrate = 2, vbr.info_tag = false;
+    std::string path = make_mp3(dir.str(), "long.mp3", 150.0, vbr);
+    std::string bytes = test::read_bytes(path);
+    const std::size_t head = 299008; // what the shared index reads for the checksum
+    ASSERT_GT(bytes.size(), 2 * head);
+    MpgInfo info;
+    info.file_size = std::int64_t(bytes.size());
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_EQ(read_first_frame(info, in), 0);
+    std::fclose(in);
+    ASSERT_NEAR(double(info.length_ms), 150000.0, 1000.0);
+    MpegFacts f =
+        mpeg_facts(path, std::string_view(bytes).substr(0, head), (long long)bytes.size());
+    EXPECT_EQ(f.seconds, int(info.length_ms / 1000));
+    EXPECT_EQ(f.bitrate, shown_bitrate(info));
+    EXPECT_EQ(f.frequency, info.frequency);
 }
