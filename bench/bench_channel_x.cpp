@@ -8,7 +8,6 @@
 // within 0.5 s (median of the pairs); a miss exits with status 1.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QTreeWidget>
 #include <poll.h>
 #include <unistd.h>
@@ -21,15 +20,13 @@
 #include <string>
 #include <thread>
 
-#include "app/pump.h"
 #include "channel_window.h"
 #include "chat/channel_commands.h"
 #include "chat/channel_windows.h"
 #include "chat/chat.h"
 #include "core/app.h"
-#include "main_window.h"
-#include "qt_view.h"
 #include "support/pairs.h"
+#include "support/pumped_window.h"
 #include "support/scripted_server.h"
 
 using namespace quavern;
@@ -81,23 +78,16 @@ double ping_after(test::SocketPeer& server, const std::string& bytes, std::atomi
 
 // One run in a fresh window and program state: the burst (or nothing) and then the ping.
 double run(bool with_burst, const std::string& burst) {
-    ui::MainWindow window;
-    ui::QtView view(window);
-    SystemClock clock;
-    App app(view, clock);
-    view.attach(app);
+    bench::PumpedWindow program;
+    App& app = program.app;
     register_chat(app);
     set_field(app.settings.user_name, "me");
     test::SocketPeer server;
     app.nap.socket = server.program_fd();
     app.nap.state = nap_logged_in;
     app.nap.kind = kind_server;
-    window.show();
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { pump(app); });
-    timer.start(100);
-    view.on_input = [&] { pump(app); };
-    view.arm_input(app.nap.socket);
+    program.window.show();
+    program.view.arm_input(app.nap.socket);
     if (with_burst) join_channel(app, "#big");
     QElapsedTimer settle;
     settle.start();
@@ -109,16 +99,14 @@ double run(bool with_burst, const std::string& burst) {
     if (with_burst) {
         int id = find_channel(app, "#big");
         const Channel* c = channel_at(app, id);
-        ui::ChannelWindow* w = view.channel_window(id);
+        ui::ChannelWindow* w = program.view.channel_window(id);
         if (!c || c->members.size() != std::size_t(members) || !w ||
             w->members()->topLevelItemCount() != members) {
             std::fprintf(stderr, "the channel window does not show %d members\n", members);
             seconds = -1;
         }
     }
-    view.on_input = nullptr;
-    timer.stop();
-    view.disarm_input(app.nap.socket);
+    program.view.disarm_input(app.nap.socket);
     for (auto& c : app.chat.channels)
         c.reset();
     ::close(app.nap.socket);
