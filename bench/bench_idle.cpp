@@ -30,7 +30,8 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-double env_number(const char* name, double fallback) {
+// Seconds from the environment, fractions allowed (bench::env_number reads whole numbers).
+double env_seconds(const char* name, double fallback) {
     const char* text = std::getenv(name);
     return text ? std::atof(text) : fallback;
 }
@@ -101,8 +102,8 @@ double share(double percent) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    const double seconds = env_number("QUAVERN_BENCH_SECONDS", 2);
-    const long long bytes = (long long)env_number("QUAVERN_BENCH_BYTES", double(1LL << 28));
+    const double seconds = env_seconds("QUAVERN_BENCH_SECONDS", 2);
+    const long long bytes = bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 28);
     constexpr int pairs = 5;
     TempDir home;
     setenv("HOME", home.str().c_str(), 1);
