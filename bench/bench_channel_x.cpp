@@ -131,16 +131,13 @@ int main(int argc, char** argv) {
     constexpr int pairs = 9;
     auto results = bench::alternate_pairs(
         pairs, [&] { return run(false, burst); }, [&] { return run(true, burst); });
-    int status = bench::report({"channel burst: 5,000 members + 1,000 lines, then a ping, real "
-                                "window on X",
-                                "s", "ping alone", "burst then ping", 1e9, bench::Goal::at_most},
-                               results, pairs);
-    if (status != 0) return status;
-    std::vector<double> measured;
-    for (const auto& p : results)
-        measured.push_back(p.measured);
-    double median = bench::spread_of(measured).median;
-    std::printf("ping answered %.3f s after the burst began (median of %d; target <= %.1f s): %s\n",
-                median, pairs, target_s, median <= target_s ? "met" : "MISSED");
-    return median <= target_s ? 0 : 1;
+    bench::Report report{
+        "channel burst: 5,000 members + 1,000 lines, then a ping, real window on X",
+        "s",
+        "ping alone",
+        "burst then ping",
+        target_s,
+        bench::Goal::at_most};
+    report.target_on_measured = true; // the alone ping shows the scale, the limit is absolute
+    return bench::report(report, results, pairs);
 }
