@@ -7,7 +7,6 @@
 // same ping sent alone into the same set-up. Target: the ping after the burst is answered
 // within 0.5 s (median of the pairs); a miss exits with status 1.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <poll.h>
 #include <unistd.h>
@@ -89,10 +88,7 @@ double run(bool with_burst, const std::string& burst) {
     program.window.show();
     program.view.arm_input(app.nap.socket);
     if (with_burst) join_channel(app, "#big");
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    bench::run_loop(0.2); // settle
 
     std::atomic<bool> done{false};
     double seconds = ping_after(server, with_burst ? burst : std::string(), done);

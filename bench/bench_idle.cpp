@@ -4,14 +4,12 @@
 // the same loop logged in with nothing waiting (its CPU, or its longest gap); the targets are
 // on the measured side itself: at most 1 % of a core, gaps of at most 100 ms.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "app/pump.h"
@@ -27,6 +25,7 @@
 using namespace quavern;
 using namespace quavern::test;
 using Steady = std::chrono::steady_clock;
+using bench::run_loop;
 
 namespace {
 
@@ -34,18 +33,6 @@ namespace {
 double env_seconds(const char* name, double fallback) {
     const char* text = std::getenv(name);
     return text ? std::atof(text) : fallback;
-}
-
-// Runs the event loop until done() or the time is up; true when done() held.
-bool run_loop(
-    double seconds, const std::function<bool()>& done = [] { return false; }) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < qint64(seconds * 1000)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the pump timer wakes it
-        if (done()) return true;
-    }
-    return done();
 }
 
 // Percent of one core the process took over `seconds` of the event loop.

@@ -40,13 +40,6 @@ std::string data_dir() {
     return root + "/music";
 }
 
-void run_loop_for(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,12 +52,12 @@ int main(int argc, char** argv) {
     register_library_handlers(app);
     program.window.show();
 
-    run_loop_for(300); // settle
+    bench::run_loop(0.3); // settle
     program.view.set_text("tx_library_path", dir);
     // Longest gap in ms over 1 s of the idle loop; -1 when the timer did not run.
     auto idle = [&] {
         program.reset();
-        run_loop_for(1000);
+        bench::run_loop(1);
         return program.runs >= 5 ? program.longest_gap_ms : -1;
     };
     // Longest gap in ms during one whole scan; -1 when it did not list every file.
@@ -73,8 +66,7 @@ int main(int argc, char** argv) {
         scan_time.start();
         program.reset();
         handle_event(app, {"bt_library_scan"});
-        while (app.library.scanning() && scan_time.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        bench::run_loop(120, [&] { return !app.library.scanning(); });
         std::fprintf(stderr, "  scan: %.2f s, %d pump runs\n", double(scan_time.elapsed()) / 1000,
                      program.runs);
         bool whole = !app.library.scanning() && app.library.nodes.size() == std::size_t(files);

@@ -4,10 +4,13 @@
 // wake-ups. It counts the pump runs and the longest gap between two of them since reset(), the
 // figure the loop benchmarks gate on. Header only: just the benchmarks that link quavern_ui
 // include it.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "app/pump.h"
 #include "core/app.h"
@@ -59,5 +62,18 @@ struct PumpedWindow {
   private:
     Steady::time_point last_run_ = Steady::now();
 };
+
+// Runs the event loop, waiting for events as the program's own loop does (the pump timer wakes
+// it at least every 100 ms), until done() or the time is up; true when done() held.
+inline bool run_loop(
+    double seconds, const std::function<bool()>& done = [] { return false; }) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < qint64(seconds * 1000)) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (done()) return true;
+    }
+    return done();
+}
 
 } // namespace quavern::bench
