@@ -348,11 +348,11 @@ int measure(const Burst& b, const std::string& platform, const std::string& disp
     ProgramWindow window(b, {{"QT_QPA_PLATFORM", platform}, {"DISPLAY", display}});
     if (!plain.ready()) {
         std::printf("  FAILED: the baseline (plain framing client) could not run\n");
-        return 2;
+        return bench::baseline_failed;
     }
     if (!window.ready()) {
         std::printf("  FAILED: the window (%s) could not run\n", platform.c_str());
-        return 1;
+        return bench::measured_failed;
     }
     auto results = bench::alternate_pairs(
         pairs, [&] { return plain.pong_after_burst(); }, [&] { return window.pong_after_burst(); });
@@ -360,21 +360,13 @@ int measure(const Burst& b, const std::string& platform, const std::string& disp
         bench::report({std::string(b.label) + ", real window on " + platform, "s",
                        "plain framing client", "window", ratio_target, bench::Goal::at_most},
                       results, pairs);
-    std::vector<double> shown, ratios;
+    std::vector<double> shown;
     for (const auto& p : results)
-        if (p.complete()) {
-            shown.push_back(p.measured);
-            ratios.push_back(p.measured / p.baseline);
-        }
-    if (shown.empty()) return status ? status : 1;
-    double pong = bench::spread_of(shown).median;
-    bool pong_met = pong <= pong_target_s;
-    bool ratio_met = bench::spread_of(ratios).median <= ratio_target;
-    std::printf("  pong after the burst : %10.3f s median, target <= %.2f s: %s\n", pong,
-                pong_target_s, pong_met ? "met" : "MISSED");
-    std::fflush(stdout);
-    if (status != 0) return status;
-    return pong_met && ratio_met ? 0 : 1;
+        if (p.complete()) shown.push_back(p.measured);
+    if (shown.empty()) return status;
+    return bench::worst(
+        {status, bench::check("pong after the burst", bench::spread_of(shown).median, "s",
+                              pong_target_s, bench::Goal::at_most)});
 }
 
 } // namespace

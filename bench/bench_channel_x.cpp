@@ -7,8 +7,6 @@
 // same ping sent alone into the same set-up. Target: the ping after the burst is answered
 // within 0.5 s (median of the pairs); a miss exits with status 1.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QTreeWidget>
 #include <poll.h>
 #include <unistd.h>
@@ -21,15 +19,13 @@
 #include <string>
 #include <thread>
 
-#include "app/pump.h"
 #include "channel_window.h"
 #include "chat/channel_commands.h"
 #include "chat/channel_windows.h"
 #include "chat/chat.h"
 #include "core/app.h"
-#include "main_window.h"
-#include "qt_view.h"
 #include "support/pairs.h"
+#include "support/pumped_window.h"
 #include "support/scripted_server.h"
 
 using namespace quavern;
@@ -81,44 +77,32 @@ double ping_after(test::SocketPeer& server, const std::string& bytes, std::atomi
 
 // One run in a fresh window and program state: the burst (or nothing) and then the ping.
 double run(bool with_burst, const std::string& burst) {
-    ui::MainWindow window;
-    ui::QtView view(window);
-    SystemClock clock;
-    App app(view, clock);
-    view.attach(app);
+    bench::PumpedWindow program;
+    App& app = program.app;
     register_chat(app);
     set_field(app.settings.user_name, "me");
     test::SocketPeer server;
     app.nap.socket = server.program_fd();
     app.nap.state = nap_logged_in;
     app.nap.kind = kind_server;
-    window.show();
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { pump(app); });
-    timer.start(100);
-    view.on_input = [&] { pump(app); };
-    view.arm_input(app.nap.socket);
+    program.window.show();
+    program.view.arm_input(app.nap.socket);
     if (with_burst) join_channel(app, "#big");
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    bench::run_loop(0.2); // settle
 
     std::atomic<bool> done{false};
     double seconds = ping_after(server, with_burst ? burst : std::string(), done);
     if (with_burst) {
         int id = find_channel(app, "#big");
         const Channel* c = channel_at(app, id);
-        ui::ChannelWindow* w = view.channel_window(id);
+        ui::ChannelWindow* w = program.view.channel_window(id);
         if (!c || c->members.size() != std::size_t(members) || !w ||
             w->members()->topLevelItemCount() != members) {
             std::fprintf(stderr, "the channel window does not show %d members\n", members);
             seconds = -1;
         }
     }
-    view.on_input = nullptr;
-    timer.stop();
-    view.disarm_input(app.nap.socket);
+    program.view.disarm_input(app.nap.socket);
     for (auto& c : app.chat.channels)
         c.reset();
     ::close(app.nap.socket);
@@ -143,16 +127,13 @@ int main(int argc, char** argv) {
     constexpr int pairs = 9;
     auto results = bench::alternate_pairs(
         pairs, [&] { return run(false, burst); }, [&] { return run(true, burst); });
-    int status = bench::report({"channel burst: 5,000 members + 1,000 lines, then a ping, real "
-                                "window on X",
-                                "s", "ping alone", "burst then ping", 1e9, bench::Goal::at_most},
-                               results, pairs);
-    if (status != 0) return status;
-    std::vector<double> measured;
-    for (const auto& p : results)
-        measured.push_back(p.measured);
-    double median = bench::spread_of(measured).median;
-    std::printf("ping answered %.3f s after the burst began (median of %d; target <= %.1f s): %s\n",
-                median, pairs, target_s, median <= target_s ? "met" : "MISSED");
-    return median <= target_s ? 0 : 1;
+    bench::Report report{
+        "channel burst: 5,000 members + 1,000 lines, then a ping, real window on X",
+        "s",
+        "ping alone",
+        "burst then ping",
+        target_s,
+        bench::Goal::at_most};
+    report.target_on_measured = true; // the alone ping shows the scale, the limit is absolute
+    return bench::report(report, results, pairs);
 }

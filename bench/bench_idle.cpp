@@ -4,24 +4,20 @@
 // the same loop logged in with nothing waiting (its CPU, or its longest gap); the targets are
 // on the measured side itself: at most 1 % of a core, gaps of at most 100 ms.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "app/pump.h"
 #include "core/app.h"
-#include "main_window.h"
 #include "net/wire.h"
-#include "qt_view.h"
 #include "support/fixture.h"
 #include "support/pairs.h"
+#include "support/pumped_window.h"
 #include "support/scripted_peer.h"
 #include "support/scripted_server.h"
 #include "transfer/transfers.h"
@@ -29,24 +25,14 @@
 using namespace quavern;
 using namespace quavern::test;
 using Steady = std::chrono::steady_clock;
+using bench::run_loop;
 
 namespace {
 
-double env_number(const char* name, double fallback) {
+// Seconds from the environment, fractions allowed (bench::env_number reads whole numbers).
+double env_seconds(const char* name, double fallback) {
     const char* text = std::getenv(name);
     return text ? std::atof(text) : fallback;
-}
-
-// Runs the event loop until done() or the time is up; true when done() held.
-bool run_loop(
-    double seconds, const std::function<bool()>& done = [] { return false; }) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < qint64(seconds * 1000)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the pump timer wakes it
-        if (done()) return true;
-    }
-    return done();
 }
 
 // Percent of one core the process took over `seconds` of the event loop.
@@ -58,31 +44,9 @@ double cpu_percent(double seconds) {
     return 100.0 * (bench::process_cpu_seconds() - before) / wall;
 }
 
-struct Program {
-    ui::MainWindow window;
-    ui::QtView view{window};
-    SystemClock clock;
-    App app{view, clock};
-    QTimer timer;
-    Steady::time_point last_run{};
-    double longest_gap = 0;
-    bool measuring = false;
-
-    explicit Program(const std::string& home) {
-        view.attach(app);
-        app.home_dir = home;
-        auto run = [this] {
-            auto now = Steady::now();
-            if (measuring && last_run != Steady::time_point{})
-                longest_gap =
-                    std::max(longest_gap, std::chrono::duration<double>(now - last_run).count());
-            last_run = now;
-            pump(app);
-        };
-        QObject::connect(&timer, &QTimer::timeout, run);
-        timer.start(100);
-        view.on_input = run;
-    }
+// The loop with what the figures need: a home folder, the login and one download.
+struct Program : bench::PumpedWindow {
+    explicit Program(const std::string& home) { app.home_dir = home; }
     void log_in(int fd) {
         app.nap.socket = fd;
         app.nap.state = nap_logged_in;
@@ -125,8 +89,8 @@ double share(double percent) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    const double seconds = env_number("QUAVERN_BENCH_SECONDS", 2);
-    const long long bytes = (long long)env_number("QUAVERN_BENCH_BYTES", double(1LL << 28));
+    const double seconds = env_seconds("QUAVERN_BENCH_SECONDS", 2);
+    const long long bytes = bench::env_number("QUAVERN_BENCH_BYTES", 1LL << 28);
     constexpr int pairs = 5;
     TempDir home;
     setenv("HOME", home.str().c_str(), 1);
@@ -185,12 +149,9 @@ int main(int argc, char** argv) {
 
     // Longest pump gap in ms over 1 s of the idle loop.
     auto idle_gap = [&] {
-        program.longest_gap = 0;
-        program.last_run = Steady::now();
-        program.measuring = true;
+        program.reset();
         run_loop(1);
-        program.measuring = false;
-        return program.longest_gap * 1000;
+        return program.longest_gap_ms;
     };
     // Longest pump gap in ms while a download from the scripted peer runs at full speed; -1
     // unless every byte arrived.
@@ -200,20 +161,18 @@ int main(int argc, char** argv) {
         ScriptedPeer peer(script);
         program.download(peer.port(), bytes);
         run_loop(10, [&] { return program.row() && program.row()->state == transfer_downloading; });
-        program.longest_gap = 0;
-        program.last_run = Steady::now();
-        program.measuring = true;
+        program.reset();
         auto start = Steady::now();
         bool done =
             run_loop(600, [&] { return !program.row() || program.row()->state == transfer_done; });
+        const double gap = program.longest_gap_ms; // nothing after this is measured
         double took = std::chrono::duration<double>(Steady::now() - start).count();
-        program.measuring = false;
         const bool whole = done && program.row() && program.row()->received == bytes &&
                            program.row()->error == error_none;
         std::fprintf(stderr, "  %.0f MiB download: %s, %.1f MB/s\n", double(bytes) / (1 << 20),
                      whole ? "complete" : "FAILED", double(bytes) / took / 1e6);
         program.drop_download();
-        return whole ? program.longest_gap * 1000 : -1;
+        return whole ? gap : -1;
     };
     auto gap_results = bench::alternate_pairs(pairs, idle_gap, download_gap);
 

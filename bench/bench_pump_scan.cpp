@@ -5,20 +5,16 @@
 // loop's gap, the timer's period, shows the scale).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "app/pump.h"
 #include "core/app.h"
-#include "main_window.h"
 #include "media/library.h"
-#include "qt_view.h"
 #include "support/mp3_fixtures.h"
 #include "support/pairs.h"
+#include "support/pumped_window.h"
 
 using namespace quavern;
 namespace fs = std::filesystem;
@@ -44,31 +40,6 @@ std::string data_dir() {
     return root + "/music";
 }
 
-// Pump runs of the loop, and the longest gap between two of them since the last reset.
-struct Ticks {
-    QElapsedTimer clock;
-    qint64 last_ns = -1, longest_ns = 0;
-    int runs = 0;
-    void reset() {
-        last_ns = clock.nsecsElapsed();
-        longest_ns = 0;
-        runs = 0;
-    }
-    void tick() {
-        qint64 now = clock.nsecsElapsed();
-        if (last_ns >= 0) longest_ns = std::max(longest_ns, now - last_ns);
-        last_ns = now;
-        ++runs;
-    }
-};
-
-void run_loop_for(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,47 +47,30 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string dir = data_dir();
     QApplication application(argc, argv);
-    ui::MainWindow window;
-    ui::QtView view(window);
-    SystemClock clock;
-    App app(view, clock);
-    view.attach(app);
+    bench::PumpedWindow program;
+    App& app = program.app;
     register_library_handlers(app);
-    window.show();
+    program.window.show();
 
-    Ticks ticks;
-    ticks.clock.start();
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ticks.tick();
-        pump(app);
-    });
-    timer.start(100);
-    view.on_input = [&] {
-        ticks.tick();
-        pump(app);
-    };
-
-    run_loop_for(300); // settle
-    view.set_text("tx_library_path", dir);
+    bench::run_loop(0.3); // settle
+    program.view.set_text("tx_library_path", dir);
     // Longest gap in ms over 1 s of the idle loop; -1 when the timer did not run.
     auto idle = [&] {
-        ticks.reset();
-        run_loop_for(1000);
-        return ticks.runs >= 5 ? double(ticks.longest_ns) / 1e6 : -1;
+        program.reset();
+        bench::run_loop(1);
+        return program.runs >= 5 ? program.longest_gap_ms : -1;
     };
     // Longest gap in ms during one whole scan; -1 when it did not list every file.
     auto scan = [&] {
         QElapsedTimer scan_time;
         scan_time.start();
-        ticks.reset();
+        program.reset();
         handle_event(app, {"bt_library_scan"});
-        while (app.library.scanning() && scan_time.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        bench::run_loop(120, [&] { return !app.library.scanning(); });
         std::fprintf(stderr, "  scan: %.2f s, %d pump runs\n", double(scan_time.elapsed()) / 1000,
-                     ticks.runs);
+                     program.runs);
         bool whole = !app.library.scanning() && app.library.nodes.size() == std::size_t(files);
-        return whole ? double(ticks.longest_ns) / 1e6 : -1;
+        return whole ? program.longest_gap_ms : -1;
     };
     constexpr int pairs = 5;
     auto results = bench::alternate_pairs(pairs, idle, scan);

@@ -34,8 +34,8 @@ bool tables_sound(const App& app) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static test::RecordingView view;
-    static ManualClock clock;
+    test::RecordingView view; // fresh per input, so a finding never depends on earlier ones
+    ManualClock clock;
     App app(view, clock);
     register_chat(app);
     app.debug_trace = data && size && (data[0] & 1);
@@ -60,9 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(frame.size);
     }
     channels_after_frames(app);
-    view.area_lines.clear();
-    view.area_text.clear();
-    view.lists.clear();
-    view.texts.clear();
     return 0;
 }

@@ -59,11 +59,11 @@ int check(const std::string& what, double value, const std::string& unit, double
 // The worst of several statuses, for main's return.
 int worst(std::initializer_list<int> statuses);
 
-// The process's peak resident set in MiB.
 // A number from the environment (QUAVERN_BENCH_PAIRS, QUAVERN_BENCH_BYTES, ...), or the
 // fallback when it is not set; never below `least`.
 long long env_number(const char* name, long long fallback, long long least = 0);
 
+// The process's peak resident set in MiB.
 double peak_rss_mib();
 
 // Seconds of CPU (user + system) of this process, all threads.

@@ -105,7 +105,7 @@ class DemoChannels:
         if channel is None:
             return
         # Everyone in the channel gets it, the sender too.
-        self.tell(channel, 403, "%s %s %s" % (channel.name, client.nick, text))
+        self.say(channel, client.nick, text)
         if "kick me" in text.lower():
             asyncio.get_running_loop().call_later(0.5, self.kick, client, channel)
         elif "harmonia" in text.lower():
@@ -121,7 +121,7 @@ class DemoChannels:
             return
         channel = self.member_channel(client, t[0])
         if channel:
-            self.tell(channel, 824, '%s %s "%s"' % (channel.name, client.nick, t[1]))
+            self.emote(channel, client.nick, t[1])
 
     def topic(self, client, t, payload):
         name, _, text = payload.partition(" ")
@@ -149,6 +149,9 @@ class DemoChannels:
     def say(self, channel, nick, text):
         self.tell(channel, 403, "%s %s %s" % (channel.name, nick, text))
 
+    def emote(self, channel, nick, text):
+        self.tell(channel, 824, '%s %s "%s"' % (channel.name, nick, text))
+
     async def talk(self):
         channel = self.channels[DEMO_CHANNEL]
         line = 0
@@ -159,7 +162,7 @@ class DemoChannels:
             said = TALK[line % len(TALK)]
             line += 1
             if said[1] == "*":
-                self.tell(channel, 824, '%s %s "%s"' % (channel.name, said[0], said[2]))
+                self.emote(channel, said[0], said[2])
             else:
                 self.say(channel, said[0], said[1])
 
