@@ -76,7 +76,7 @@ double download(long long size, const std::string& home, const std::string& in,
     // The clock starts once the size has been read: the request before it waits on the
     // scripted peer, which pauses to see that the offset is complete.
     double rate = pump_download(app, server, t, size, [&] {
-        view.measuring = t.state == transfer_downloading;
+        view.measuring = t.state == TransferState::downloading;
         view.tick();
     });
     longest_gaps.push_back(view.longest);

@@ -160,11 +160,13 @@ int main(int argc, char** argv) {
         script.generated = bytes;
         ScriptedPeer peer(script);
         program.download(peer.port(), bytes);
-        run_loop(10, [&] { return program.row() && program.row()->state == transfer_downloading; });
+        run_loop(10, [&] {
+            return program.row() && program.row()->state == TransferState::downloading;
+        });
         program.reset();
         auto start = Steady::now();
-        bool done =
-            run_loop(600, [&] { return !program.row() || program.row()->state == transfer_done; });
+        bool done = run_loop(
+            600, [&] { return !program.row() || program.row()->state == TransferState::done; });
         const double gap = program.longest_gap_ms; // nothing after this is measured
         double took = std::chrono::duration<double>(Steady::now() - start).count();
         const bool whole = done && program.row() && program.row()->received == bytes &&

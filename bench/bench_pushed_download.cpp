@@ -48,7 +48,7 @@ double pushed_download(long long size, const std::string& home, const std::strin
 
     download_from_search(app, "bench\\big.bin", size, "peer", 0);
     TransferRecord& t = *app.transfers.slots[0];
-    if (t.state != transfer_waiting_push) return -1;
+    if (t.state != TransferState::waiting_push) return -1;
 
     PusherScript script;
     script.request = "SENDpeer \"bench\\big.bin\" " + std::to_string(size);

@@ -96,7 +96,7 @@ double upload(UploadRig& rig, const std::string& name, long long size) {
         for (const auto& w : rig.app.data_port.waiting)
             fds.push_back({w.socket, POLLIN, 0});
         for (const auto& t : rig.app.transfers.slots)
-            if (t && t->state == transfer_uploading) fds.push_back({t->socket, POLLOUT, 0});
+            if (t && t->state == TransferState::uploading) fds.push_back({t->socket, POLLOUT, 0});
         ::poll(fds.data(), fds.size(), 100);
     }
     rig.frames();

@@ -75,7 +75,9 @@ template <class Done> bool run_pump(UploadRig& rig, Figures& f, Done done) {
             fds.push_back({w.socket, POLLIN, 0});
         for (const auto& t : app.transfers.slots)
             if (t && t->socket > 0)
-                fds.push_back({t->socket, short(t->direction == 0 ? POLLIN : POLLOUT), 0});
+                fds.push_back(
+                    {t->socket,
+                     short(t->direction == TransferDirection::download ? POLLIN : POLLOUT), 0});
         ::poll(fds.data(), fds.size(), 100);
     }
     return !waiting_pong || since(ping_sent) < 1;
@@ -110,7 +112,7 @@ double busy(UploadRig& rig, const std::string& name, Figures& worst) {
         for (auto& d : peers)
             if (!d->finished()) return false;
         for (auto& t : app.transfers.slots)
-            if (t && t->state != transfer_done) return false;
+            if (t && t->state != TransferState::done) return false;
         return true;
     });
     bool good = ran;
@@ -124,7 +126,7 @@ double busy(UploadRig& rig, const std::string& name, Figures& worst) {
         if (t->error)
             std::fprintf(stderr, "%s: %s\n", t->user.c_str(), transfer_error_text(t->error));
         good = good && t->error == 0;
-        if (t->direction == 0) ::unlink(t->local_path.c_str());
+        if (t->direction == TransferDirection::download) ::unlink(t->local_path.c_str());
     }
     while (!app.transfers.slots.empty())
         remove_transfer(app, 0);

@@ -19,12 +19,12 @@ using namespace quavern;
 
 void add_pending(App& app, const std::string& user, const std::string& filename) {
     auto t = std::make_unique<TransferRecord>();
-    t->state = transfer_pending;
+    t->state = TransferState::pending;
     t->user = user;
     t->filename = filename;
     t->local_path = "/nonexistent/" + filename;
     t->number = ++app.transfers.counter;
-    t->serial = app.transfers.next_serial++;
+    t->id = app.transfers.next_id++;
     app.transfers.slots.push_back(std::move(t));
 }
 

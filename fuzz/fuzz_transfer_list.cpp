@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static AppFixture* f = new AppFixture;
-    f->app.transfers = TransferState{};
+    f->app.transfers = TransferTable{};
     f->view.lists.clear();
     f->app.settings.autoload_transfers = 1;
     std::ofstream(user_file(f->app, "transfer.txt"), std::ios::binary) << text;

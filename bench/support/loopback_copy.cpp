@@ -69,7 +69,7 @@ double pump_download(App& app, ServerEnd& server, const TransferRecord& t, long 
     auto data_start = start;
     bool flowing = false;
     long long redraw_mark = 0;
-    while (t.state != transfer_done && seconds_since(start) < 600) {
+    while (t.state != TransferState::done && seconds_since(start) < 600) {
         if (before_run) before_run();
         long long now = app.clock->now_ns();
         bool redraw = now - redraw_mark >= 500'000'000;
@@ -77,12 +77,12 @@ double pump_download(App& app, ServerEnd& server, const TransferRecord& t, long 
         run_transfers(app, redraw);
         // The server is another machine: its reading is not the program's work, but it must
         // read now and then so what the program tells it never piles up.
-        if (redraw || t.state != transfer_downloading) server.frames();
-        if (!flowing && t.state == transfer_downloading) {
+        if (redraw || t.state != TransferState::downloading) server.frames();
+        if (!flowing && t.state == TransferState::downloading) {
             flowing = true;
             data_start = Steady::now();
         }
-        if (t.state == transfer_done) break;
+        if (t.state == TransferState::done) break;
         const DataPortState& d = app.data_port;
         pollfd p[2] = {
             {d.waiting.empty() ? (d.listener > 0 ? d.listener : -1) : d.waiting.back().socket,

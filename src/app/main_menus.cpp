@@ -8,6 +8,7 @@
 #include "core/dialogs.h"
 #include "core/message_windows.h"
 #include "core/new_version.h"
+#include "core/panes.h"
 #include "core/spawn.h"
 #include "core/text.h"
 #include "net/connection.h"
@@ -85,7 +86,7 @@ void connect_item(App& app) {
     if (app.nap.state != nap_idle) return;
     request_connect(app, app.settings.server_host, int(app.settings.server_port),
                     int(app.settings.server_type));
-    if (app.settings.auto_switch) app.view->switch_pane(0);
+    if (app.settings.auto_switch) app.view->switch_pane(pane_status);
 }
 
 void message_item(App& app) {

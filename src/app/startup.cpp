@@ -16,6 +16,7 @@
 #include "core/app.h"
 #include "core/charset.h"
 #include "core/console.h"
+#include "core/panes.h"
 #include "core/text.h"
 #include "media/library.h"
 #include "media/mpeg_facts.h"
@@ -195,7 +196,7 @@ static void setup_after_show(App& app) {
         load_playlist_file(app, file); // relative lines belong to the list's own folder
     int count = int(app.playlist.entries.size());
     if (count == 0) return;
-    app.view->switch_pane(6);
+    app.view->switch_pane(pane_player);
     refresh_playlist_view(app);
     play_track(app, app.shuffle && count > 1 ? std::rand() % count + 1 : 1);
 }

@@ -9,9 +9,6 @@ namespace quavern {
 struct App;
 struct ChannelEvent;
 
-// The Channels pane's number; its tab stands after Hot List's (the first seven keep theirs).
-inline constexpr int pane_channels = 7;
-
 void request_channel_list(App& app);
 void channel_listing_event(App& app, const ChannelEvent& event);
 

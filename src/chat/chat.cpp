@@ -8,6 +8,7 @@
 #include "chat/channel_windows.h"
 #include "core/app.h"
 #include "core/console_input.h"
+#include "core/panes.h"
 #include "core/spawn.h"
 #include "core/text.h"
 #include "net/transfer_user_actions.h"

@@ -82,7 +82,7 @@ struct App {
 
     ConsoleState console;
     SearchState search;
-    TransferState transfers;
+    TransferTable transfers;
     ShareState share;
     DataPortState data_port;
     HotlistState hotlist;

@@ -1,6 +1,6 @@
 #pragma once
 // Transfer list: 500 slots shared by downloads (ls_transfer_in) and uploads
-// (ls_transfer_out); each list shows its direction's records in slot order.
+// (ls_transfer_out); each list's rows are keyed by record id.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -13,18 +13,22 @@ namespace quavern {
 class Resolver;
 class MpegWalk;
 
-enum TransferStep {
-    transfer_idle = 0,
-    transfer_connect = 1,    // peer address known, connect on the next tick
-    transfer_connecting = 2, // connect or SOCKS under way
-    transfer_requesting = 3, // waiting for "1", then the size
-    transfer_downloading = 4,
-    transfer_pending = 5, // waiting to ask the server
-    transfer_queued = 6,
-    transfer_done = 7,
-    transfer_uploading = 8,    // an upload sending its bytes (direction 1)
-    transfer_waiting_push = 9, // the sharer cannot take connections: it is to connect to us
+// One set of states for both directions. A record's state and error change only through
+// enter_state (transfer/transfer_states.h), which also sets what each state implies.
+enum class TransferState {
+    idle = 0,
+    connect = 1,    // peer address known, connect on the next tick
+    connecting = 2, // connect or SOCKS under way
+    requesting = 3, // a download waits for "1", then the size; an upload for the offset
+    downloading = 4,
+    pending = 5, // waiting to ask the server
+    queued = 6,
+    done = 7, // ended: whole when the error is none
+    uploading = 8,
+    waiting_push = 9, // the sharer cannot take connections: it is to connect to us
 };
+
+enum class TransferDirection { download = 0, upload = 1 };
 
 enum TransferError {
     error_none = 0,
@@ -49,11 +53,12 @@ enum TransferError {
     error_damaged = 19,         // received whole, but its MPEG frames break or run short
 };
 
-inline const char* transfer_state_text(int state) {
+inline const char* transfer_state_text(TransferState state) {
     static const char* const texts[] = {
         "",        "Connecting", "Connecting", "Requesting", "Downloading",
         "Pending", "Queued",     "Done",       "Uploading",  "Waiting for push"};
-    return state >= 0 && state <= 9 ? texts[state] : "";
+    const int i = int(state);
+    return i >= 0 && i <= 9 ? texts[i] : "";
 }
 
 inline const char* transfer_error_text(int error) {
@@ -66,9 +71,9 @@ inline const char* transfer_error_text(int error) {
 }
 
 struct TransferRecord {
-    int state = 0;
+    TransferState state = TransferState::idle;
     int proxy_step = 0;
-    int direction = 0; // 0 download, 1 upload
+    TransferDirection direction = TransferDirection::download;
     int socket = 0;
     std::time_t request_time = 0;
     std::time_t connect_time = 0;
@@ -76,7 +81,7 @@ struct TransferRecord {
     unsigned short peer_port = 0;   // network order
     int request_step = 0;
     int number = 0;
-    int error = 0;
+    TransferError error = error_none;
     bool refresh = false;
     bool server_notified = false;
     std::string user;
@@ -91,7 +96,7 @@ struct TransferRecord {
     long long offset = 0;
     long long received = 0;
     std::FILE* file = nullptr;
-    std::uint64_t serial = 0;           // tells a record apart after the table changed under a loop
+    std::uint64_t id = 0;               // never reused: rows and selections name a record by it
     std::shared_ptr<Resolver> resolver; // the proxy's name, while it is looked up
     std::string from_peer;              // bytes not yet parsed or written
     std::string to_peer;                // an upload's size digits, until the socket takes them
@@ -111,13 +116,16 @@ inline constexpr long long resume_overlap = 4096;
 inline constexpr int max_transfers = 500;
 inline constexpr std::size_t transfer_buffer_size = 80000;
 
-struct TransferState {
+struct TransferTable {
     std::vector<std::unique_ptr<TransferRecord>> slots; // at most 500, compacted
-    int selected = -1;        // slot of the download row last picked, or -1
-    int selected_upload = -1; // slot of the upload row last picked, or -1
+    // What each list shows, row by row: record ids, downloads [0] and uploads [1]. A row
+    // stays where it is while slots are compacted under it.
+    std::vector<std::uint64_t> rows[2];
+    std::uint64_t selected = 0;        // id of the download row last picked, 0 none
+    std::uint64_t selected_upload = 0; // id of the upload row last picked, 0 none
     int counter = 0;
     int shown_count = 0; // last value shown in "Inbound Transfers: %d"
-    std::uint64_t next_serial = 1;
+    std::uint64_t next_id = 1;
     std::vector<char> buffer; // receive buffer, allocated on first download
 };
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/app.h"
+#include "core/panes.h"
 #include "core/spawn.h"
 #include "core/text.h"
 #include "media/library.h"
@@ -15,8 +16,6 @@
 namespace quavern {
 
 namespace {
-
-constexpr int player_pane = 6;
 
 // The selected node, when it is still in the table (a modal dialog may have let a new
 // scan replace the nodes meanwhile).
@@ -50,7 +49,7 @@ bool rename_keeping_others(const std::string& from, const std::string& to) {
 void library_play(App& app) {
     LibraryNode* node = selected(app);
     if (!node) return;
-    if (app.settings.auto_switch) app.view->switch_pane(player_pane);
+    if (app.settings.auto_switch) app.view->switch_pane(pane_player);
     std::string path = node->path;
     if (node->kind == LibraryNode::playlist) {
         load_playlist_file(app, path);
@@ -63,7 +62,7 @@ void library_play(App& app) {
 void library_add_to_playlist(App& app) {
     LibraryNode* node = selected(app);
     if (!node) return;
-    if (app.settings.auto_switch) app.view->switch_pane(player_pane);
+    if (app.settings.auto_switch) app.view->switch_pane(pane_player);
     if (node->kind == LibraryNode::playlist)
         append_playlist_file(app, node->path);
     else

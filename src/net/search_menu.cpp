@@ -32,7 +32,7 @@ const std::string* selected_user(App& app) {
 }
 
 void search_menu_open(App& app, const UiEvent&) {
-    bool on = app.nap.state == 4 && app.nap.kind != 1;
+    bool on = online(app.nap);
     bool chosen = selected_result(app) != nullptr;
     app.view->set_enabled("mn_search_download", on && chosen);
     app.view->set_enabled("mn_search_message", on && chosen);

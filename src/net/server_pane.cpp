@@ -1,6 +1,7 @@
 // The Server pane: Connect, the header buttons, the gestures on ls_server and its menu.
 #include "core/app.h"
 #include "core/dialogs.h"
+#include "core/panes.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "net/connection.h"
@@ -64,7 +65,7 @@ void connect_to_server_fields(App& app) {
     if (host.empty() || port == 0) return;
     if (app.nap.state != nap_idle) disconnect(app);
     request_connect(app, host, port, host == redirector_host() ? kind_redirector : kind_server);
-    if (app.settings.auto_switch) app.view->switch_pane(0);
+    if (app.settings.auto_switch) app.view->switch_pane(pane_status);
 }
 
 void set_default_server(App& app) {

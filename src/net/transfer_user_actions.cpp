@@ -2,15 +2,14 @@
 
 #include "core/app.h"
 #include "core/message_windows.h"
+#include "core/panes.h"
 #include "core/text.h"
 #include "net/ignore_list.h"
 #include "net/wire.h"
 
 namespace quavern {
 
-namespace {
-constexpr int pane_hotlist = 3;
-}
+namespace {}
 
 void menu_message_user(App& app, const std::string& user) {
     if (online(app.nap)) open_message_window(app, user, nullptr);

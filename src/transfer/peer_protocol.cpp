@@ -19,6 +19,7 @@
 #include "net/wire.h"
 #include "transfer/peer_reply.h"
 #include "transfer/pushes.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -95,9 +96,7 @@ void step_connect(App& app, int slot) {
     // No address from the server and no proxy: nothing to connect to.
     t.resolver = std::make_shared<Resolver>(t.peer_address == 0 && t.proxy_step == 0 ? "" : host);
     t.from_peer.clear();
-    t.state = transfer_connecting;
-    t.connect_time = app.clock->now();
-    t.refresh = true;
+    enter_state(t, TransferState::connecting, app.clock->now());
     step_connecting(app, slot); // an address is answered at once
 }
 
@@ -125,9 +124,7 @@ void open_transfer_socket(App& app, int slot) {
         else
             console_printf(app, kind_transfer, "[%d] Unable to connect !\n", t.number);
     }
-    t.error = error_conn;
-    t.state = transfer_done;
-    t.refresh = true;
+    enter_state(t, TransferState::done, error_conn, app.clock->now());
 }
 
 void step_connecting(App& app, int slot) {
@@ -140,20 +137,16 @@ void step_connecting(App& app, int slot) {
                                ? t.resolver->host().c_str()
                                : dotted_address(t.peer_address).c_str());
             t.resolver.reset();
-            t.error = error_conn;
-            t.state = transfer_done;
-            t.refresh = true;
+            enter_state(t, TransferState::done, error_conn, app.clock->now());
             return;
         }
         if (status == Resolver::resolved) open_transfer_socket(app, slot);
         if (t.socket <= 0) {
-            if (t.state == transfer_connecting &&
+            if (t.state == TransferState::connecting &&
                 app.clock->now() - t.connect_time > connect_limit) {
                 console_printf(app, kind_transfer, "[%d] Connection timeout !\n", t.number);
                 t.resolver.reset();
-                t.error = error_conn_timeout;
-                t.state = transfer_done;
-                t.refresh = true;
+                enter_state(t, TransferState::done, error_conn_timeout, app.clock->now());
             }
             return;
         }
@@ -176,10 +169,7 @@ void step_connecting(App& app, int slot) {
         }
         return;
     }
-    t.state = transfer_requesting;
-    t.request_step = 0;
-    t.requesting_time = app.clock->now();
-    t.refresh = true;
+    enter_state(t, TransferState::requesting, app.clock->now());
     console_printf(app, kind_transfer, "[%d] Waiting for ack ...\n", t.number);
 }
 
@@ -222,8 +212,7 @@ void start_data(App& app, int slot) {
     }
     t.file = f;
     t.start_time = t.last_data_time = app.clock->now();
-    t.state = transfer_downloading;
-    t.refresh = true;
+    enter_state(t, TransferState::downloading, app.clock->now());
     if (online(app.nap)) {
         send_message(app, 218, "%s", "");
         t.server_notified = true;
@@ -311,12 +300,12 @@ void step_verify(App& app, TransferRecord& t) {
     if (walk.break_at >= 0) {
         console_printf(app, kind_transfer, "[%d] File %s damaged: its frames break at byte %s !\n",
                        t.number, t.local_path.c_str(), format_thousands(walk.break_at).c_str());
-        t.error = error_damaged;
+        enter_state(t, TransferState::done, error_damaged, app.clock->now());
     } else if (off_by > length_tolerance_ms || off_by < -length_tolerance_ms) {
         console_printf(app, kind_transfer,
                        "[%d] File %s damaged: it plays %lld s, not the %d s announced !\n",
                        t.number, t.local_path.c_str(), walk.length_ms / 1000, t.seconds);
-        t.error = error_damaged;
+        enter_state(t, TransferState::done, error_damaged, app.clock->now());
     }
     t.verify.reset();
     t.refresh = true;
@@ -347,8 +336,7 @@ bool take_data(App& app, int slot, const char* data, std::size_t n) {
     TransferRecord& t = *app.transfers.slots[slot];
     t.refresh = true;
     t.last_data_time = app.clock->now();
-    if (!t.overlap.empty() && (!check_overlap(app, slot, data, n) || n == 0))
-        return t.state != transfer_done;
+    if (!t.overlap.empty() && (!check_overlap(app, slot, data, n) || n == 0)) return !is_done(t);
     // Bytes past the announced size never reach the file.
     long long room = t.expected_size - t.received;
     std::size_t take = std::min(n, std::size_t(room > 0 ? room : 0));
@@ -415,39 +403,32 @@ void step_downloading(App& app, int slot) {
     }
 }
 
-void return_to_pending(TransferRecord& t) {
-    t.state = transfer_pending;
-    t.request_time = 0;
-    t.error = 0;
-    t.refresh = true;
-}
-
 void step_transfer(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
     std::time_t now = app.clock->now();
-    if (t.state == transfer_queued && now - t.request_time > queued_wait) return_to_pending(t);
-    if (t.state == transfer_done && t.error == error_offline && now - t.request_time > offline_wait)
-        return_to_pending(t);
+    if ((t.state == TransferState::queued && now - t.request_time > queued_wait) ||
+        (is_done(t) && t.error == error_offline && now - t.request_time > offline_wait))
+        enter_state(t, TransferState::pending, now);
     switch (t.state) {
-    case transfer_pending:
+    case TransferState::pending:
         step_pending(app, t);
         break;
-    case transfer_connect:
+    case TransferState::connect:
         step_connect(app, slot);
         break;
-    case transfer_connecting:
+    case TransferState::connecting:
         step_connecting(app, slot);
         break;
-    case transfer_requesting:
+    case TransferState::requesting:
         step_requesting(app, slot);
         break;
-    case transfer_downloading:
+    case TransferState::downloading:
         step_downloading(app, slot);
         break;
-    case transfer_waiting_push:
+    case TransferState::waiting_push:
         step_waiting_push(app, slot);
         break;
-    case transfer_done:
+    case TransferState::done:
         if (t.verify) step_verify(app, t);
         break;
     default:
@@ -458,7 +439,7 @@ void step_transfer(App& app, int slot) {
 } // namespace
 
 void peer_connect_step(App& app, int slot) {
-    if (app.transfers.slots[slot]->state == transfer_connect)
+    if (app.transfers.slots[slot]->state == TransferState::connect)
         step_connect(app, slot);
     else
         step_connecting(app, slot);
@@ -478,11 +459,11 @@ void run_transfers(App& app, bool redraw) {
     auto& slots = app.transfers.slots;
     for (int i = 0; i < int(slots.size()); ++i) {
         if (!slots[i]) continue;
-        if (slots[i]->direction == 0)
+        if (is_download(*slots[i]))
             step_transfer(app, i);
         else
             step_upload(app, i);
-        if (redraw && slots[i]->refresh) update_transfer_row(app, i, false);
+        if (redraw && slots[i]->refresh) update_transfer_row(app, i);
     }
     show_transfer_count(app);
     show_upload_count(app);

@@ -14,6 +14,7 @@
 #include "net/transfer_names.h"
 #include "net/wire.h"
 #include "transfer/push_request.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -87,18 +88,15 @@ void step_push_answer(App& app, int slot) {
 } // namespace
 
 void download_needs_push(App& app, TransferRecord& t) {
-    t.refresh = true;
-    t.state = transfer_done;
     if (app.data_port.port == 0) {
-        t.error = error_both_firewalled;
+        enter_state(t, TransferState::done, error_both_firewalled, app.clock->now());
         console_printf(app, kind_transfer,
                        "[%d] User %s is firewalled and so are you: both users are firewalled, no "
                        "transfer is possible !\n",
                        t.number, t.user.c_str());
         return;
     }
-    t.state = transfer_waiting_push;
-    t.request_time = app.clock->now();
+    enter_state(t, TransferState::waiting_push, app.clock->now());
     console_printf(app, kind_transfer,
                    "[%d] User %s is firewalled, waiting for the user to connect ...\n", t.number,
                    t.user.c_str());
@@ -111,9 +109,7 @@ void step_waiting_push(App& app, int slot) {
     console_printf(app, kind_transfer, "[%d] User %s did not connect, asking again ...\n", t.number,
                    t.user.c_str());
     // Like User Offline: Pending again, and the server is asked at once.
-    t.state = transfer_pending;
-    t.request_time = 0;
-    t.refresh = true;
+    enter_state(t, TransferState::pending, app.clock->now());
 }
 
 PushAnswer answer_push(const App& app, std::string_view received) {
@@ -123,8 +119,8 @@ PushAnswer answer_push(const App& app, std::string_view received) {
     const auto& slots = app.transfers.slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const TransferRecord* t = slots[i].get();
-        if (!t || t->direction != 0 || t->state != transfer_waiting_push || t->user != r.nick ||
-            t->filename != r.name)
+        if (!t || !is_download(*t) || t->state != TransferState::waiting_push ||
+            t->user != r.nick || t->filename != r.name)
             continue;
         switch (push_size_fits(r.size, known_size(*t))) {
         case PushSize::equal:
@@ -175,11 +171,11 @@ void push_requested(App& app, const MessageTokens& tokens) {
 
 void step_push_upload(App& app, int slot) {
     switch (app.transfers.slots[slot]->state) {
-    case transfer_connect:
-    case transfer_connecting:
+    case TransferState::connect:
+    case TransferState::connecting:
         peer_connect_step(app, slot);
         break;
-    case transfer_requesting:
+    case TransferState::requesting:
         step_push_answer(app, slot);
         break;
     default:

@@ -11,6 +11,7 @@
 #include "net/transfer_names.h"
 #include "net/wire.h"
 #include "transfer/pushes.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -21,7 +22,7 @@ namespace {
 // The first Pending download of this user and file.
 TransferRecord* pending_match(App& app, const std::string& user, const std::string& filename) {
     for (auto& t : app.transfers.slots)
-        if (t && t->direction == 0 && t->state == transfer_pending && t->user == user &&
+        if (t && is_download(*t) && t->state == TransferState::pending && t->user == user &&
             t->filename == filename)
             return t.get();
     return nullptr;
@@ -29,7 +30,9 @@ TransferRecord* pending_match(App& app, const std::string& user, const std::stri
 
 } // namespace
 
-void close_transfer(App& app, int slot) {
+namespace {
+
+void end_transfer(App& app, int slot, TransferError error) {
     auto& slots = app.transfers.slots;
     if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
     TransferRecord& t = *slots[slot];
@@ -42,22 +45,28 @@ void close_transfer(App& app, int slot) {
     t.resolver.reset();
     t.from_peer.clear();
     t.to_peer.clear();
-    t.state = transfer_done;
+    enter_state(t, TransferState::done, error, app.clock->now());
     if (t.file) {
         std::fclose(t.file);
         t.file = nullptr;
     }
-    t.refresh = true;
     console_printf(app, kind_transfer, "[%d] Disconnected !\n", t.number);
     if (t.server_notified && online(app.nap)) {
-        send_message(app, t.direction == 0 ? 219 : 221, "%s", "");
+        send_message(app, is_download(t) ? 219 : 221, "%s", "");
         t.server_notified = false;
     }
 }
 
-void fail_transfer(App& app, int slot, int error) {
-    app.transfers.slots[slot]->error = error;
-    close_transfer(app, slot);
+} // namespace
+
+void close_transfer(App& app, int slot) {
+    const auto& slots = app.transfers.slots;
+    if (slot >= 0 && slot < int(slots.size()) && slots[slot])
+        end_transfer(app, slot, slots[slot]->error); // a cut connection keeps what it showed
+}
+
+void fail_transfer(App& app, int slot, TransferError error) {
+    end_transfer(app, slot, error);
 }
 
 void close_finished_transfer(App& app, int slot) {
@@ -65,7 +74,7 @@ void close_finished_transfer(App& app, int slot) {
     long long elapsed = (long long)(app.clock->now() - t.start_time);
     long long rate = elapsed > 0 ? (t.expected_size - t.offset) / elapsed : 0;
     console_printf(app, kind_transfer, "[%d] File %s successfully %s (%lld:%02lld:%02lld %s cps)\n",
-                   t.number, t.local_path.c_str(), t.direction == 0 ? "received" : "sent",
+                   t.number, t.local_path.c_str(), is_download(t) ? "received" : "sent",
                    elapsed / 3600, elapsed / 60 % 60, elapsed % 60, format_thousands(rate).c_str());
     close_transfer(app, slot);
 }
@@ -73,15 +82,14 @@ void close_finished_transfer(App& app, int slot) {
 void retry_transfer(App& app, int slot) {
     auto& slots = app.transfers.slots;
     // An upload is the other user's to ask for again.
-    if (slot < 0 || slot >= int(slots.size()) || !slots[slot] || slots[slot]->direction != 0)
-        return;
+    if (slot < 0 || slot >= int(slots.size()) || !slots[slot] || !is_download(*slots[slot])) return;
     TransferRecord& t = *slots[slot];
-    if (t.state == transfer_pending || t.state == transfer_queued) {
+    if (t.state == TransferState::pending || t.state == TransferState::queued) {
         t.request_time = 0;
         return;
     }
     bool incomplete = t.expected_size != 0 ? t.received < t.expected_size : t.received < t.size;
-    if (t.state != transfer_done || !incomplete) return;
+    if (t.state != TransferState::done || !incomplete) return;
     // A source whose bytes differed from the disk would only differ again.
     if (std::find(t.refused_users.begin(), t.refused_users.end(), t.user) != t.refused_users.end())
         return;
@@ -91,21 +99,15 @@ void retry_transfer(App& app, int slot) {
     t.peer_port = 0;
     t.server_notified = false;
     t.request_step = 0;
-    t.error = 0;
     t.start_time = t.requesting_time = t.last_data_time = 0;
     t.offset = t.received;
-    t.state = transfer_pending;
-    t.refresh = true;
+    enter_state(t, TransferState::pending, app.clock->now());
 }
 
 void cancel_open_transfers(App& app) {
     auto& slots = app.transfers.slots;
     for (int i = 0; i < int(slots.size()); ++i) {
-        TransferRecord* t = slots[i].get();
-        if (!t || t->state == transfer_pending || t->state == transfer_queued ||
-            t->state == transfer_waiting_push || t->state == transfer_done)
-            continue;
-        fail_transfer(app, i, error_canceled);
+        if (slots[i] && has_connection(*slots[i])) fail_transfer(app, i, error_canceled);
     }
     close_data_port(app);
 }
@@ -121,7 +123,7 @@ void transfer_download_ack(App& app, const MessageTokens& tokens) {
     t->link_speed = speed >= 0 && speed <= 10 ? int(speed) : 0;
     t->refresh = true;
     if (port != 0) {
-        t->state = transfer_connect;
+        enter_state(*t, TransferState::connect, app.clock->now());
         return;
     }
     download_needs_push(app, *t);
@@ -130,10 +132,7 @@ void transfer_download_ack(App& app, const MessageTokens& tokens) {
 void transfer_download_error(App& app, const MessageTokens& tokens) {
     TransferRecord* t = pending_match(app, tokens[0], tokens[1]);
     if (!t) return;
-    t->error = error_offline;
-    t->state = transfer_done;
-    t->request_time = app.clock->now();
-    t->refresh = true;
+    enter_state(*t, TransferState::done, error_offline, app.clock->now());
     console_printf(app, kind_transfer, "[%d] User %s is not connected anymore !\n", t->number,
                    t->user.c_str());
 }
@@ -141,9 +140,7 @@ void transfer_download_error(App& app, const MessageTokens& tokens) {
 void transfer_download_queued(App& app, const MessageTokens& tokens) {
     TransferRecord* t = pending_match(app, tokens[0], tokens[1]);
     if (!t) return;
-    t->state = transfer_queued;
-    t->request_time = app.clock->now();
-    t->refresh = true;
+    enter_state(*t, TransferState::queued, app.clock->now());
     console_printf(app, kind_transfer, "[%d] Download has been queued.\n", t->number);
 }
 

@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "net/transfer_names.h"
 #include "net/wire.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
@@ -43,8 +44,8 @@ std::string format_transfer_line(const TransferRecord& t) {
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, " %d %lld %lld %lld\n", t.link_speed, t.size,
                   t.expected_size, t.received);
-    std::string line = std::to_string(t.direction) + " " + t.user + " \"" + t.filename + "\" \"" +
-                       t.local_path + "\"" + numbers;
+    std::string line = std::to_string(int(t.direction)) + " " + t.user + " \"" + t.filename +
+                       "\" \"" + t.local_path + "\"" + numbers;
     // The checksum comes last, after the fields older versions read, so they still load it.
     if (plain_checksum(t.checksum)) line.insert(line.size() - 1, " " + t.checksum);
     return line;
@@ -76,7 +77,7 @@ void save_transfer_list(App& app) {
     std::string text;
     for (const auto& t : app.transfers.slots) {
         // Uploads are the other side's to resume.
-        if (!t || t->direction != 0 || (t->state == transfer_done && t->error == 0)) continue;
+        if (!t || !is_download(*t) || is_whole(*t)) continue;
         if (complete(t->received, t->expected_size, t->size) || !writable(*t)) continue;
         text += format_transfer_line(*t);
     }
@@ -119,8 +120,8 @@ int load_transfer_list(App& app) {
             l.received == 0 ? !exists : exists && S_ISREG(st.st_mode) && st.st_size == l.received;
         if (!fits) continue;
         auto t = std::make_unique<TransferRecord>();
-        t->state = transfer_pending;
-        t->direction = l.direction;
+        enter_state(*t, TransferState::pending, app.clock->now());
+        t->direction = TransferDirection::download; // the only lines kept
         t->user = l.user;
         t->filename = l.filename;
         t->local_path = l.local_path;

@@ -1,19 +1,20 @@
 // The transfer list: download requests, row texts and removal.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/app.h"
+#include "core/panes.h"
 #include "core/text.h"
 #include "net/transfer_names.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
 
 namespace {
-
-constexpr int pane_transfer = 4;
 
 struct Wanted {
     std::string user, filename;
@@ -44,11 +45,11 @@ bool check_duplicate(App& app, const Wanted& w) {
     auto& slots = app.transfers.slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         TransferRecord* t = slots[i].get();
-        if (!t || t->direction != 0 || t->user != w.user || t->filename != w.filename) continue;
-        if (t->state == transfer_done && t->received < t->expected_size) {
+        if (!t || !is_download(*t) || t->user != w.user || t->filename != w.filename) continue;
+        if (t->state == TransferState::done && t->received < t->expected_size) {
             if (app.settings.auto_switch) app.view->switch_pane(pane_transfer);
             retry_transfer(app, int(i));
-        } else if (t->state == transfer_done) {
+        } else if (t->state == TransferState::done) {
             app.view->message_box("wn_base",
                                   "You already have successfully downloaded this file !");
         } else {
@@ -107,8 +108,7 @@ bool choose_local_file(App& app, const Wanted& w, std::string& path, long long& 
 // would cut it and write over it, and deleting one row would take the other's file.
 bool path_held(const App& app, const std::string& path) {
     for (const auto& t : app.transfers.slots)
-        if (t && t->local_path == path && !(t->state == transfer_done && t->error == 0))
-            return true;
+        if (t && t->local_path == path && !is_whole(*t)) return true;
     return false;
 }
 
@@ -135,7 +135,7 @@ std::string time_left(double seconds) {
 } // namespace
 
 void request_download(App& app, DownloadSource source, int index) {
-    if (app.nap.state != 4 || app.nap.kind == 1) return;
+    if (!online(app.nap)) return;
     Wanted w;
     if (!find_entry(app, source, index, w)) return;
     if (!check_duplicate(app, w)) return;
@@ -147,7 +147,7 @@ void request_download(App& app, DownloadSource source, int index) {
     if (path_held(app, path)) path = unheld_path(app, path); // renamed onto another row's file
 
     auto t = std::make_unique<TransferRecord>();
-    t->state = transfer_pending;
+    enter_state(*t, TransferState::pending, app.clock->now());
     t->user = w.user;
     t->filename = w.filename;
     t->link_speed = w.link_speed;
@@ -182,7 +182,7 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
         return row;
     };
     std::string both = format_thousands(t.received) + " / " + format_thousands(t.expected_size);
-    if (t.state == transfer_downloading || t.state == transfer_uploading) {
+    if (t.state == TransferState::downloading || t.state == TransferState::uploading) {
         double progress =
             t.expected_size ? double(t.received) * 100.0 / double(t.expected_size) : 0.0;
         char progress_text[32];
@@ -191,7 +191,7 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
         return join({name, both, t.user, transfer_state_text(t.state), speed, progress_text,
                      rate_text, time_left(left)});
     }
-    if (t.state == transfer_done) {
+    if (t.state == TransferState::done) {
         if (t.error == 0)
             return join({name, format_thousands(t.expected_size), t.user, "Done", speed, "",
                          rate_text, ""});
@@ -208,58 +208,84 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
         {name, format_thousands(t.size), t.user, transfer_state_text(t.state), speed, "", "", ""});
 }
 
-const char* transfer_list_name(int direction) {
-    return direction == 0 ? "ls_transfer_in" : "ls_transfer_out";
+const char* transfer_list_name(TransferDirection direction) {
+    return direction == TransferDirection::download ? "ls_transfer_in" : "ls_transfer_out";
+}
+
+int transfer_slot_of(const App& app, std::uint64_t id) {
+    const auto& slots = app.transfers.slots;
+    for (int i = 0; id != 0 && i < int(slots.size()); ++i)
+        if (slots[i] && slots[i]->id == id) return i;
+    return -1;
 }
 
 int transfer_row(const App& app, int slot) {
     const auto& slots = app.transfers.slots;
     if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return -1;
-    int row = 0;
-    for (int i = 0; i < slot; ++i)
-        if (slots[i] && slots[i]->direction == slots[slot]->direction) ++row;
-    return row;
+    const auto& rows = app.transfers.rows[list_index(slots[slot]->direction)];
+    auto at = std::find(rows.begin(), rows.end(), slots[slot]->id);
+    return at == rows.end() ? -1 : int(at - rows.begin());
 }
 
-int transfer_slot(const App& app, int direction, int row) {
-    const auto& slots = app.transfers.slots;
-    for (int i = 0; row >= 0 && i < int(slots.size()); ++i)
-        if (slots[i] && slots[i]->direction == direction && row-- == 0) return i;
-    return -1;
+int transfer_slot(const App& app, TransferDirection direction, int row) {
+    const auto& rows = app.transfers.rows[list_index(direction)];
+    return row >= 0 && row < int(rows.size()) ? transfer_slot_of(app, rows[std::size_t(row)]) : -1;
 }
+
+namespace {
+
+// Takes the record's row out of its list.
+void drop_row(App& app, const TransferRecord& t) {
+    auto& rows = app.transfers.rows[list_index(t.direction)];
+    auto at = std::find(rows.begin(), rows.end(), t.id);
+    if (at == rows.end()) return;
+    app.view->list_remove(transfer_list_name(t.direction), int(at - rows.begin()));
+    rows.erase(at);
+}
+
+std::string row_text(App& app, const TransferRecord& t) {
+    return to_display_charset(app, transfer_row_text(t, app.clock->now()));
+}
+
+} // namespace
 
 int add_transfer(App& app, std::unique_ptr<TransferRecord> t) {
     auto& slots = app.transfers.slots;
-    t->serial = app.transfers.next_serial++;
+    t->id = app.transfers.next_id++;
+    int slot = -1;
     if (int(slots.size()) < max_transfers) {
         slots.push_back(std::move(t));
-        update_transfer_row(app, int(slots.size()) - 1, true);
-        return int(slots.size()) - 1;
+        slot = int(slots.size()) - 1;
+    } else {
+        // Full: the last Done record gives its slot, and its row when in the same list.
+        for (int i = int(slots.size()) - 1; i >= 0 && slot < 0; --i)
+            if (slots[i] && is_done(*slots[i])) slot = i;
+        if (slot < 0) return -1;
+        TransferRecord& old = *slots[slot];
+        if (old.file) std::fclose(old.file);
+        auto& rows = app.transfers.rows[list_index(old.direction)];
+        auto at = std::find(rows.begin(), rows.end(), old.id);
+        if (old.direction == t->direction && at != rows.end()) {
+            *at = t->id;
+            slots[slot] = std::move(t);
+            update_transfer_row(app, slot);
+            return slot;
+        }
+        drop_row(app, old);
+        slots[slot] = std::move(t);
     }
-    // Full: the last Done record gives its slot (and its row, in its own list).
-    for (int i = int(slots.size()) - 1; i >= 0; --i) {
-        if (!slots[i] || slots[i]->state != transfer_done) continue;
-        const bool same_list = slots[i]->direction == t->direction;
-        if (!same_list)
-            app.view->list_remove(transfer_list_name(slots[i]->direction), transfer_row(app, i));
-        if (slots[i]->file) std::fclose(slots[i]->file);
-        slots[i] = std::move(t);
-        update_transfer_row(app, i, !same_list);
-        return i;
-    }
-    return -1;
+    TransferRecord& added = *slots[slot];
+    app.transfers.rows[list_index(added.direction)].push_back(added.id);
+    app.view->list_insert(transfer_list_name(added.direction), -1, row_text(app, added));
+    added.refresh = false;
+    return slot;
 }
 
-void update_transfer_row(App& app, int slot, bool is_new) {
-    auto& slots = app.transfers.slots;
-    if (slot < 0 || slot >= int(slots.size()) || !slots[slot]) return;
-    TransferRecord& t = *slots[slot];
-    std::string row = to_display_charset(app, transfer_row_text(t, app.clock->now()));
-    const char* list = transfer_list_name(t.direction);
-    if (is_new)
-        app.view->list_insert(list, transfer_row(app, slot), row);
-    else
-        app.view->list_replace(list, transfer_row(app, slot), row);
+void update_transfer_row(App& app, int slot) {
+    const int row = transfer_row(app, slot);
+    if (row < 0) return;
+    TransferRecord& t = *app.transfers.slots[slot];
+    app.view->list_replace(transfer_list_name(t.direction), row, row_text(app, t));
     t.refresh = false;
 }
 
@@ -268,21 +294,17 @@ void remove_transfer(App& app, int slot) {
     if (slot < 0 || slot >= int(slots.size())) return;
     if (TransferRecord* t = slots[slot].get()) {
         if (t->file) std::fclose(t->file);
-        app.view->list_remove(transfer_list_name(t->direction), transfer_row(app, slot));
+        drop_row(app, *t);
+        for (std::uint64_t* selected : {&app.transfers.selected, &app.transfers.selected_upload})
+            if (*selected == t->id) *selected = 0;
     }
     slots.erase(slots.begin() + slot);
-    for (int* selected : {&app.transfers.selected, &app.transfers.selected_upload}) {
-        if (*selected == slot)
-            *selected = -1;
-        else if (*selected > slot)
-            --*selected;
-    }
 }
 
 void show_transfer_count(App& app) {
     int count = 0;
     for (const auto& t : app.transfers.slots)
-        if (t && t->direction == 0 && t->state != transfer_done) ++count;
+        if (t && is_download(*t) && !is_done(*t)) ++count;
     if (count == app.transfers.shown_count) return;
     app.transfers.shown_count = count;
     app.view->set_text("lb_transfer_in", "Inbound Transfers: " + std::to_string(count));

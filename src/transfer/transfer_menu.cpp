@@ -3,45 +3,62 @@
 
 #include "core/app.h"
 #include "core/console.h"
+#include "core/panes.h"
 #include "net/transfer_user_actions.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
 
 namespace {
 
-constexpr int pane_player = 6;
+// The slot of the record a selection names, while it is still one of that list's (deleting
+// an upload's row must never delete a shared file); -1 otherwise.
+int selected_slot(const App& app, std::uint64_t id, TransferDirection direction) {
+    const int slot = transfer_slot_of(app, id);
+    return slot >= 0 && app.transfers.slots[slot]->direction == direction ? slot : -1;
+}
 
-// The record a selection designates, when it is still one of that list's: a slot may have
-// changed hands since (deleting an upload's row must never delete a shared file).
-TransferRecord* selected_in(App& app, int slot, int direction) {
-    if (slot < 0 || slot >= int(app.transfers.slots.size())) return nullptr;
-    TransferRecord* t = app.transfers.slots[slot].get();
-    return t && t->direction == direction ? t : nullptr;
+int selected_download_slot(const App& app) {
+    return selected_slot(app, app.transfers.selected, TransferDirection::download);
+}
+
+int selected_upload_slot(const App& app) {
+    return selected_slot(app, app.transfers.selected_upload, TransferDirection::upload);
+}
+
+TransferRecord* record_at(App& app, int slot) {
+    return slot >= 0 ? app.transfers.slots[slot].get() : nullptr;
 }
 
 TransferRecord* selected_transfer(App& app) {
-    return selected_in(app, app.transfers.selected, 0);
+    return record_at(app, selected_download_slot(app));
 }
 
 TransferRecord* selected_upload(App& app) {
-    return selected_in(app, app.transfers.selected_upload, 1);
+    return record_at(app, selected_upload_slot(app));
+}
+
+std::uint64_t id_at_row(const App& app, TransferDirection direction, int row) {
+    const int slot = transfer_slot(app, direction, row);
+    return slot >= 0 ? app.transfers.slots[slot]->id : 0;
 }
 
 void cancel_row(App& app, int slot) {
+    if (slot < 0) return;
     TransferRecord* t = app.transfers.slots[slot].get();
-    if (t->state == transfer_done) return;
+    if (is_done(*t)) return;
     console_printf(app, kind_transfer, "[%d] Transfer canceled !\n", t->number);
     fail_transfer(app, slot, error_canceled);
 }
 
 void transfer_gesture(App& app, const UiEvent& e) {
-    int row = transfer_slot(app, 0, e.row);
+    const std::uint64_t id = id_at_row(app, TransferDirection::download, e.row);
     if (e.button == 2 && e.clicks == 1) {
-        app.transfers.selected = row;
+        app.transfers.selected = id;
         app.view->popup_menu("mn_transfer");
     } else if (e.button == 1 && e.clicks == 2) {
-        app.transfers.selected = row;
+        app.transfers.selected = id;
         transfer_play(app);
     }
 }
@@ -96,13 +113,12 @@ void upload_menu_open(App& app, const UiEvent&) {
 void register_upload_handlers(App& app) {
     on(app, "ls_transfer_out", [](App& a, const UiEvent& e) {
         if (e.kind != UiEvent::Gesture || e.button != 2 || e.clicks != 1) return;
-        a.transfers.selected_upload = transfer_slot(a, 1, e.row);
+        a.transfers.selected_upload = id_at_row(a, TransferDirection::upload, e.row);
         a.view->popup_menu("mn_upload");
     });
     on(app, "mn_upload", upload_menu_open);
-    on(app, "mn_upload_cancel", [](App& a, const UiEvent&) {
-        if (selected_upload(a)) cancel_row(a, a.transfers.selected_upload);
-    });
+    on(app, "mn_upload_cancel",
+       [](App& a, const UiEvent&) { cancel_row(a, selected_upload_slot(a)); });
     on(app, "mn_upload_message",
        with_upload([](App& a, const TransferRecord& t) { menu_message_user(a, t.user); }));
     on(app, "mn_upload_hotlist",
@@ -123,14 +139,14 @@ void transfer_play(App& app) {
 }
 
 void transfer_cancel(App& app) {
-    if (selected_transfer(app)) cancel_row(app, app.transfers.selected);
+    cancel_row(app, selected_download_slot(app));
 }
 
 void transfer_delete(App& app) {
-    TransferRecord* t = selected_transfer(app);
+    const int slot = selected_download_slot(app);
+    TransferRecord* t = record_at(app, slot);
     if (!t) return;
-    int slot = app.transfers.selected;
-    if (t->state != transfer_done) {
+    if (!is_done(*t)) {
         console_printf(app, kind_transfer, "[%d] Transfer aborted !\n", t->number);
         close_transfer(app, slot);
     }
@@ -142,7 +158,7 @@ void transfer_clear(App& app, bool successful) {
     auto& slots = app.transfers.slots;
     for (int i = 0; i < int(slots.size());) {
         TransferRecord* t = slots[i].get();
-        if (t && t->state == transfer_done && (t->error == 0) == successful)
+        if (t && is_done(*t) && (t->error == error_none) == successful)
             remove_transfer(app, i); // the next record moves into slot i
         else
             ++i;
@@ -156,7 +172,7 @@ void register_transfer_handlers(App& app) {
     on(app, "mn_transfer", transfer_menu_open);
     on(app, "mn_transfer_play", [](App& a, const UiEvent&) { transfer_play(a); });
     on(app, "mn_transfer_retry",
-       [](App& a, const UiEvent&) { retry_transfer(a, a.transfers.selected); });
+       [](App& a, const UiEvent&) { retry_transfer(a, selected_download_slot(a)); });
     on(app, "mn_transfer_cancel", [](App& a, const UiEvent&) { transfer_cancel(a); });
     on(app, "mn_transfer_delete", [](App& a, const UiEvent&) { transfer_delete(a); });
     on(app, "mn_transfer_message",

@@ -1,14 +1,16 @@
 #pragma once
 // Downloads: the transfer list, its file, and the peer protocol run by the pump.
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
+
+#include "core/transfer_state.h"
 
 namespace quavern {
 
 struct App;
 struct MessageTokens;
-struct TransferRecord;
 
 void run_transfers(App& app, bool redraw);                       // one pump step
 void transfer_download_ack(App& app, const MessageTokens& t);    // message 204
@@ -23,19 +25,20 @@ void register_transfer_handlers(App& app);
 enum class DownloadSource { search, browse };
 void request_download(App& app, DownloadSource source, int index);
 
-// Row operations. Downloads show in ls_transfer_in, uploads in ls_transfer_out, each list
-// in slot order.
-const char* transfer_list_name(int direction);
-int transfer_row(const App& app, int slot);                // its row in its list, or -1
-int transfer_slot(const App& app, int direction, int row); // the slot a row shows, or -1
+// Row operations. Downloads show in ls_transfer_in, uploads in ls_transfer_out; a list's rows
+// are keyed by record id (TransferTable::rows), so compacting slots never moves a row.
+const char* transfer_list_name(TransferDirection direction);
+int transfer_slot_of(const App& app, std::uint64_t id); // the slot holding that record, or -1
+int transfer_row(const App& app, int slot);             // its row in its list, or -1
+int transfer_slot(const App& app, TransferDirection direction, int row); // a row's slot, or -1
 // Takes the first free slot, else the last Done one, and shows the row; -1 when full.
 int add_transfer(App& app, std::unique_ptr<TransferRecord> t);
 std::string transfer_row_text(const TransferRecord& t, std::time_t now);
-void update_transfer_row(App& app, int slot, bool is_new);
+void update_transfer_row(App& app, int slot);
 void remove_transfer(App& app, int slot); // frees the record, removes its row, compacts
 void retry_transfer(App& app, int slot);
 void close_transfer(App& app, int slot);
-void fail_transfer(App& app, int slot, int error); // the error shown, then closed
+void fail_transfer(App& app, int slot, TransferError error); // the error shown, then closed
 // Every byte moved: "successfully received" or "sent", with the time and rate, then closed.
 void close_finished_transfer(App& app, int slot);
 void show_transfer_count(App& app); // "Inbound Transfers: %d" when the count changed

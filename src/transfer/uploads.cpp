@@ -18,6 +18,7 @@
 #include "net/wire.h"
 #include "transfer/pushes.h"
 #include "transfer/shared_index.h"
+#include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 
 namespace quavern {
@@ -25,7 +26,7 @@ namespace quavern {
 namespace {
 
 bool active_upload(const TransferRecord& t) {
-    return t.direction == 1 && t.state != transfer_done;
+    return is_upload(t) && !is_done(t);
 }
 
 // Uploads under way plus accepted ones not yet connected: a 608 holds its slot.
@@ -70,7 +71,7 @@ long long run_budget(App& app) {
     if (app.settings.upload_rate_kb == 0) return most_per_run;
     int active = 0;
     for (const auto& t : app.transfers.slots)
-        if (t && t->direction == 1 && t->state == transfer_uploading) ++active;
+        if (t && is_upload(*t) && t->state == TransferState::uploading) ++active;
     long long share = app.data_port.rate_allowance / std::max(active, 1);
     return std::min(most_per_run, std::max(share, 0LL));
 }
@@ -117,8 +118,8 @@ int add_upload_row(App& app, const std::string& nick, const std::string& name, b
         return -1;
     }
     auto t = std::make_unique<TransferRecord>();
-    t->direction = 1;
-    t->state = pushed ? transfer_connect : transfer_uploading;
+    t->direction = TransferDirection::upload;
+    enter_state(*t, pushed ? TransferState::connect : TransferState::uploading, app.clock->now());
     t->user = nick;
     t->filename = f->name;
     t->local_path = f->path;
@@ -140,10 +141,9 @@ int add_upload_row(App& app, const std::string& nick, const std::string& name, b
 
 void begin_upload(App& app, int slot, long long offset) {
     TransferRecord& t = *app.transfers.slots[slot];
-    t.state = transfer_uploading;
+    enter_state(t, TransferState::uploading, app.clock->now());
     t.offset = t.received = offset;
     t.start_time = t.last_data_time = app.clock->now();
-    t.refresh = true;
     if (online(app.nap)) {
         send_message(app, 220, "%s", "");
         t.server_notified = true;
@@ -196,7 +196,7 @@ void refill_upload_allowance(App& app) {
 
 void step_upload(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
-    if (t.state != transfer_uploading) {
+    if (t.state != TransferState::uploading) {
         step_push_upload(app, slot);
         return;
     }

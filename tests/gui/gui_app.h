@@ -55,7 +55,7 @@ inline std::vector<std::string> column_texts(QTreeWidget* list, int column) {
 // Runs the transfers, letting the window draw in between, until the record is Done or a
 // generous bound passes; then one more round so the row shows the final state.
 inline void run_transfer_until_done(App& app, const TransferRecord& t) {
-    for (int i = 0; i < 10000 && t.state != transfer_done; ++i) {
+    for (int i = 0; i < 10000 && t.state != TransferState::done; ++i) {
         run_transfers(app, true);
         QApplication::processEvents();
         ::usleep(1000);

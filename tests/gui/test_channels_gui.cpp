@@ -12,6 +12,7 @@
 
 #include "channel_window.h"
 #include "chat/channel_list.h"
+#include "core/panes.h"
 #include "chat/channel_windows.h"
 #include "chat/chat.h"
 #include "gui/screenshot.h"

@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     request_download(app, DownloadSource::search, 1);
     for (auto& t : app.transfers.slots) {
         if (!t || t->size != 4567890) continue;
-        t->state = transfer_downloading;
+        t->state = TransferState::downloading;
         t->start_time = clock.now() - 2;
         t->expected_size = 9999999;
         t->received = 2450000;
@@ -381,8 +381,8 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     }
     // Someone taking one of our songs, halfway through.
     auto upload = std::make_unique<TransferRecord>();
-    upload->direction = 1;
-    upload->state = transfer_uploading;
+    upload->direction = TransferDirection::upload;
+    upload->state = TransferState::uploading;
     upload->user = "longnickname";
     upload->filename = "C:\\Shared\\Artist - Shared Song.mp3";
     upload->size = upload->expected_size = 5123456;
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     upload->start_time = clock.now() - 3;
     add_transfer(app, std::move(upload));
     for (int slot = 0; slot < int(app.transfers.slots.size()); ++slot)
-        update_transfer_row(app, slot, false);
+        update_transfer_row(app, slot);
     show_transfer_count(app);
     show_upload_count(app);
 
@@ -442,8 +442,8 @@ TEST_F(MainWindowTest, SetUpAndPaneScreenshots) {
     }
     auto* transfers = widget<QTreeWidget>("ls_transfer_in");
     std::vector<std::string> words;
-    for (int state = 1; state <= transfer_uploading; ++state)
-        words.push_back(transfer_state_text(state));
+    for (int state = 1; state <= int(TransferState::uploading); ++state)
+        words.push_back(transfer_state_text(TransferState(state)));
     for (int error = 1; error <= error_read; ++error)
         words.push_back(transfer_error_text(error));
     for (const std::string& word : words)

@@ -112,7 +112,7 @@ TEST(CutFiles, TransferListKeepsEveryWholeLine) {
     auto ends = line_ends(text);
     std::string path = user_file(f.app, "transfer.txt");
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        f.app.transfers = TransferState{};
+        f.app.transfers = TransferTable{};
         write_file(path, text.substr(0, cut));
         load_transfer_list(f.app);
         std::size_t whole = whole_lines_before(ends, cut);

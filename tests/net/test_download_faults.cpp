@@ -60,8 +60,8 @@ struct Faults : ::testing::Test, DownloadRig {
     bool drive_until_done_or_asked() {
         for (int i = 0; i < 20000; ++i) {
             run_transfers(app, true);
-            if (row().state == transfer_done) return true;
-            if (row().state == transfer_pending && row().request_time != 0) return true;
+            if (row().state == TransferState::done) return true;
+            if (row().state == TransferState::pending && row().request_time != 0) return true;
             ::usleep(200);
         }
         return false;
@@ -84,8 +84,8 @@ TEST_F(Faults, APeerDroppingAgainAndAgainEndsInTheExactFile) {
     int drops = 0;
     for (int round = 0; round < 40; ++round) {
         ASSERT_TRUE(drive_until_done_or_asked()) << "round " << round;
-        if (row().state == transfer_done && row().error == 0) break;
-        ASSERT_EQ(row().state, transfer_pending) << "error " << row().error;
+        if (row().state == TransferState::done && row().error == 0) break;
+        ASSERT_EQ(row().state, TransferState::pending) << "error " << row().error;
         // What is on disk is a correct prefix, and the next request resumes right after it.
         long long on_disk = file_size(path());
         ASSERT_EQ(pattern_prefix(path()), on_disk);
@@ -177,7 +177,7 @@ TEST_F(Faults, FiveHundredTransfersAtOnceKeepTheTableConsistent) {
     }
     auto all_done = [&] {
         for (auto& t : app.transfers.slots)
-            if (t->state != transfer_done) return false;
+            if (t->state != TransferState::done) return false;
         return true;
     };
     for (int i = 0; i < 20000 && !all_done(); ++i) {
@@ -187,7 +187,7 @@ TEST_F(Faults, FiveHundredTransfersAtOnceKeepTheTableConsistent) {
     }
     std::map<int, int> states;
     for (auto& t : app.transfers.slots)
-        ++states[t->state];
+        ++states[int(t->state)];
     ASSERT_TRUE(all_done()) << testing::PrintToString(states);
     const auto& rows = view.lists["ls_transfer_in"];
     ASSERT_EQ(rows.size(), std::size_t(max_transfers));

@@ -123,13 +123,14 @@ TEST_F(Ignore, MenusNamingAUserIgnoreAndStopIgnoringIt) {
     app.hotlist.browsed_user = "alice";
     for (int direction : {0, 1}) {
         auto t = std::make_unique<TransferRecord>();
-        t->direction = direction;
+        t->direction = TransferDirection(direction);
+        t->id = std::uint64_t(direction) + 1;
         t->user = "alice";
-        t->state = transfer_done;
+        t->state = TransferState::done;
         app.transfers.slots.push_back(std::move(t));
     }
-    app.transfers.selected = 0;
-    app.transfers.selected_upload = 1;
+    app.transfers.selected = 1;
+    app.transfers.selected_upload = 2;
     app.console.menu_window = open_message_window(app, "alice", nullptr);
     auto channel = std::make_unique<Channel>();
     channel->members.push_back({"alice"});

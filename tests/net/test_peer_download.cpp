@@ -108,13 +108,13 @@ TEST_F(PeerFixture, CompletionRateCountsOnlyTheNewBytes) {
     view.ask_answers.push_back({1, ""});
     ScriptedPeer peer(script(PeerScript::silent));
     start(peer, 5000);
-    for (int i = 0; i < 2000 && row().state != transfer_requesting; ++i) {
+    for (int i = 0; i < 2000 && row().state != TransferState::requesting; ++i) {
         run_transfers(app, true);
         ::usleep(500);
     }
     // Pretend the size arrived two seconds of data ago: 4000 new bytes in 2 s.
     TransferRecord& t = row();
-    t.state = transfer_downloading;
+    t.state = TransferState::downloading;
     t.expected_size = 5000;
     t.start_time = clock.now() - 2;
     t.last_data_time = clock.now();
@@ -192,7 +192,7 @@ TEST_F(PeerFixture, IncompleteDownloadResumesByItselfAndFinishes) {
     }
     EXPECT_TRUE(view.has_line("[1] File " + path() + " incomplete !"));
     EXPECT_EQ(sounds, std::vector<int>{2});
-    EXPECT_EQ(row().state, transfer_pending);
+    EXPECT_EQ(row().state, TransferState::pending);
     EXPECT_EQ(row().offset, 1500);
 
     ScriptedPeer rest(script(PeerScript::good, data, 0)); // 1,500 bytes of overlap
@@ -212,14 +212,14 @@ TEST_F(PeerFixture, IncompleteDownloadResumesByItselfAndFinishes) {
 TEST_F(PeerFixture, TimeOutsFollowTheClock) {
     ScriptedPeer peer(script(PeerScript::silent));
     start(peer, 100);
-    for (int i = 0; i < 2000 && row().state != transfer_requesting; ++i) {
+    for (int i = 0; i < 2000 && row().state != TransferState::requesting; ++i) {
         run_transfers(app, true);
         ::usleep(500);
     }
-    ASSERT_EQ(row().state, transfer_requesting);
+    ASSERT_EQ(row().state, TransferState::requesting);
     clock.advance(60);
     run_transfers(app, true);
-    EXPECT_EQ(row().state, transfer_requesting);
+    EXPECT_EQ(row().state, TransferState::requesting);
     clock.advance(1);
     run_transfers(app, true);
     EXPECT_EQ(row().error, error_req_timeout);
@@ -230,14 +230,14 @@ TEST_F(PeerFixture, TimeOutsFollowTheClock) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
     t.socket = pair[0];
-    t.state = transfer_downloading;
-    t.error = 0;
+    t.state = TransferState::downloading;
+    t.error = error_none;
     t.expected_size = 100;
     t.last_data_time = clock.now();
     t.file = std::fopen(path().c_str(), "wb");
     clock.advance(180);
     run_transfers(app, true);
-    EXPECT_EQ(t.state, transfer_downloading);
+    EXPECT_EQ(t.state, TransferState::downloading);
     clock.advance(1);
     run_transfers(app, true);
     EXPECT_EQ(t.error, error_trans_timeout);
@@ -288,8 +288,8 @@ TEST_F(PeerFixture, ServerPingsAreAnsweredWithinOnePumpRunDuringAFullSpeedDownlo
     int pings = 0, pongs = 0, runs = 0;
     // The bound only ends a hang: 64 MiB take well under a second on an idle machine.
     for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-         row().state != transfer_done && std::chrono::steady_clock::now() < end; ++runs) {
-        if (pongs == pings && row().state == transfer_downloading) {
+         row().state != TransferState::done && std::chrono::steady_clock::now() < end; ++runs) {
+        if (pongs == pings && row().state == TransferState::downloading) {
             index.send_frame(751, "bob");
             at_ping = row().received;
             ++pings;
@@ -383,7 +383,7 @@ TEST(PeerOverlap, OtherBytesInTheOverlapLeaveThePartialFileUntouched) {
         // Neither a retry nor the automatic resume asks that user again.
         rig.app.settings.auto_resume = 1;
         retry_transfer(rig.app, 0);
-        EXPECT_EQ(rig.row().state, transfer_done);
+        EXPECT_EQ(rig.row().state, TransferState::done);
         EXPECT_EQ(rig.row().error, error_resume_mismatch);
     }
 }

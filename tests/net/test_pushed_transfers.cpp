@@ -53,7 +53,7 @@ TEST_F(Pushes, AFirewalledUsersFileArrivesByteExactAndResumesOnTheNextPushAfterA
     const std::string data = pattern_bytes(200'000);
     request_from_firewalled((long long)data.size());
     EXPECT_EQ(payloads(500), std::vector<std::string>{"alice \"" + song + "\""});
-    EXPECT_EQ(row().state, transfer_waiting_push);
+    EXPECT_EQ(row().state, TransferState::waiting_push);
     EXPECT_NE(row_text().find("\tWaiting for push\t"), std::string::npos) << row_text();
 
     // The first push: the request split at every byte, then the peer goes after 70,000 bytes.
@@ -61,7 +61,7 @@ TEST_F(Pushes, AFirewalledUsersFileArrivesByteExactAndResumesOnTheNextPushAfterA
         ScriptedPusher peer(port,
                             {send_line("alice", song, (long long)data.size()), 1, data, 70'000});
         // Incomplete, and resumed by itself: Pending again, so the server is asked again.
-        ASSERT_TRUE(drive([&] { return row().state == transfer_pending; }));
+        ASSERT_TRUE(drive([&] { return row().state == TransferState::pending; }));
         EXPECT_EQ(peer.answer(), "10");
     }
     EXPECT_EQ(row().received, 70'000);
@@ -69,10 +69,10 @@ TEST_F(Pushes, AFirewalledUsersFileArrivesByteExactAndResumesOnTheNextPushAfterA
     run_transfers(app, true);
     EXPECT_EQ(payloads(203).size(), 1u);
     firewalled_ack();
-    ASSERT_EQ(row().state, transfer_waiting_push);
+    ASSERT_EQ(row().state, TransferState::waiting_push);
 
     ScriptedPusher peer(port, {send_line("alice", song, (long long)data.size()), 0, data});
-    ASSERT_TRUE(drive([&] { return row().state == transfer_done; }));
+    ASSERT_TRUE(drive([&] { return row().state == TransferState::done; }));
     // Asked from before the resume point by the overlap, checked against the disk.
     EXPECT_EQ(peer.answer(), "1" + std::to_string(70'000 - resume_overlap));
     EXPECT_EQ(row().error, error_none);
@@ -94,7 +94,7 @@ TEST_F(Pushes, ASendWeDidNotAskForIsRefusedAndTheRowGoesOnWaiting) {
         ScriptedPusher peer(port, {request, 0, pattern_bytes(5000)});
         ASSERT_TRUE(drive([&] { return peer.finished(); }));
         EXPECT_EQ(peer.answer(), "1INVALID REQUEST");
-        EXPECT_EQ(row().state, transfer_waiting_push);
+        EXPECT_EQ(row().state, TransferState::waiting_push);
     }
     EXPECT_FALSE(std::filesystem::exists(in() + "Song.mp3"));
 }
@@ -104,17 +104,17 @@ TEST_F(Pushes, TheWaitEndsInPendingAfterAMinuteAndCancelWorksWaitingAndDownloadi
     frames();
     clock.advance(60);
     run_transfers(app, true);
-    EXPECT_EQ(row().state, transfer_waiting_push);
+    EXPECT_EQ(row().state, TransferState::waiting_push);
     clock.advance(1);
     run_transfers(app, true);
-    EXPECT_EQ(row().state, transfer_pending);
+    EXPECT_EQ(row().state, TransferState::pending);
     run_transfers(app, true);
     EXPECT_EQ(payloads(203).size(), 1u); // asked again at once
 
     firewalled_ack();
-    app.transfers.selected = 0;
+    app.transfers.selected = row().id;
     transfer_cancel(app);
-    EXPECT_EQ(row().state, transfer_done);
+    EXPECT_EQ(row().state, TransferState::done);
     EXPECT_EQ(row().error, error_canceled);
     {
         ScriptedPusher late(port, {send_line("alice", song, 5000), 0, pattern_bytes(5000)});
@@ -126,7 +126,7 @@ TEST_F(Pushes, TheWaitEndsInPendingAfterAMinuteAndCancelWorksWaitingAndDownloadi
     run_transfers(app, true);
     firewalled_ack();
     ScriptedPusher peer(port, {send_line("alice", song, 5000), 0, pattern_bytes(5000), 0, true});
-    ASSERT_TRUE(drive([&] { return row().state == transfer_downloading; }));
+    ASSERT_TRUE(drive([&] { return row().state == TransferState::downloading; }));
     transfer_cancel(app);
     EXPECT_EQ(row().error, error_canceled);
     peer.release();
@@ -138,7 +138,7 @@ TEST_F(Pushes, TheWaitEndsInPendingAfterAMinuteAndCancelWorksWaitingAndDownloadi
 TEST_F(Pushes, BothFirewalledFailsAtOnceWithoutA500) {
     firewall_us();
     request_from_firewalled(5000);
-    EXPECT_EQ(row().state, transfer_done);
+    EXPECT_EQ(row().state, TransferState::done);
     EXPECT_EQ(row().error, error_both_firewalled);
     EXPECT_NE(row_text().find("\tBoth firewalled\t"), std::string::npos) << row_text();
     EXPECT_TRUE(view.has_line("both users are firewalled"));
@@ -168,13 +168,13 @@ TEST_F(Pushes, A501MakesUsPushASharedFileFromTheOffsetTheDownloaderAnswers) {
         if (c.needs_quiet) {
             ASSERT_TRUE(drive([&] { return upload()->from_peer == "1" + c.offset; }));
             run_transfers(app, true);
-            EXPECT_EQ(upload()->state, transfer_requesting);
+            EXPECT_EQ(upload()->state, TransferState::requesting);
             clock.advance(0.5);
         }
         ASSERT_TRUE(drive([&] { return peer.finished(); }));
         EXPECT_EQ(peer.request(), "SEND" + line);
         EXPECT_EQ(peer.data(), data.substr(std::stoul(c.offset)));
-        EXPECT_EQ(upload()->state, transfer_done);
+        EXPECT_EQ(upload()->state, TransferState::done);
         EXPECT_EQ(upload()->error, error_none);
         const auto sent = frames();
         EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](auto& f) { return f.type == 220; }),
@@ -192,7 +192,7 @@ TEST_F(Pushes, APushTheDownloaderRefusesEndsTheRow) {
     const std::string a501 =
         "bob 16777343 " + std::to_string(peer.port()) + " \"" + name + "\" md5 3";
     dispatch_message(app, int(a501.size()), 501, a501);
-    ASSERT_TRUE(drive([&] { return upload()->state == transfer_done; }));
+    ASSERT_TRUE(drive([&] { return upload()->state == TransferState::done; }));
     EXPECT_EQ(upload()->error, error_not_found);
     EXPECT_TRUE(view.has_line("Bad response from remote: \"INVALID REQUEST\""));
     EXPECT_TRUE(payloads(220).empty());

@@ -52,7 +52,7 @@ TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
 
     // The row asks the new connection once its request interval has passed.
     ASSERT_EQ(f.app.transfers.slots.size(), 1u);
-    EXPECT_EQ(f.app.transfers.slots[0]->state, transfer_pending);
+    EXPECT_EQ(f.app.transfers.slots[0]->state, TransferState::pending);
     f.clock.advance(16);
     ASSERT_TRUE(run_until([&] { return server.has_frame(203); }, step));
 
@@ -63,7 +63,7 @@ TEST(ServerCut, ReconnectsLogsInAndThePendingDownloadGoesOn) {
     server.send_frame(204, "alice 16777343 " + std::to_string(peer.port()) +
                                " \"music\\Song.mp3\" md5 8");
     const TransferRecord& row = *f.app.transfers.slots[0];
-    ASSERT_TRUE(run_until([&] { return row.state == transfer_done; }, step));
+    ASSERT_TRUE(run_until([&] { return row.state == TransferState::done; }, step));
     EXPECT_EQ(row.error, 0);
     EXPECT_EQ(read_bytes(row.local_path), data);
 }

@@ -43,8 +43,11 @@ struct ListFixture : ::testing::Test, AppFixture {
         std::ofstream(path, std::ios::binary) << std::string(size, 'a');
     }
     std::string last_box() { return view.boxes.empty() ? "" : view.boxes.back().second; }
+    // Picks the record in that slot (none for -1 or an empty slot), then the menu item.
     void menu(const char* item, int selected) {
-        app.transfers.selected = selected;
+        auto& slots = app.transfers.slots;
+        app.transfers.selected =
+            selected >= 0 && selected < int(slots.size()) ? slots[std::size_t(selected)]->id : 0;
         handle_event(app, ui_event(item, UiEvent::Menu));
     }
 };
@@ -88,7 +91,7 @@ TEST_F(ListFixture, RequestMakesAPendingRowAndRefusesDuplicates) {
     int song = offer("d\\Song.mp3", 3456789);
     request(song);
     ASSERT_EQ(app.transfers.slots.size(), 1u);
-    EXPECT_EQ(slot(0).state, transfer_pending);
+    EXPECT_EQ(slot(0).state, TransferState::pending);
     EXPECT_EQ(slot(0).number, 1);
     EXPECT_EQ(slot(0).expected_size, 3456789);
     EXPECT_EQ(slot(0).local_path, in + "Song.mp3");
@@ -99,7 +102,7 @@ TEST_F(ListFixture, RequestMakesAPendingRowAndRefusesDuplicates) {
     request(offer("d\\Song.mp3", 3456789, "bob")); // another user is another transfer
     EXPECT_EQ(app.transfers.slots.size(), 2u);
 
-    slot(0).state = transfer_done;
+    slot(0).state = TransferState::done;
     slot(0).received = slot(0).expected_size;
     request(song);
     EXPECT_EQ(last_box(), "You already have successfully downloaded this file !");
@@ -109,7 +112,7 @@ TEST_F(ListFixture, RequestMakesAPendingRowAndRefusesDuplicates) {
     slot(0).error = error_incomplete;
     request(song);
     EXPECT_EQ(app.transfers.slots.size(), 2u);
-    EXPECT_EQ(slot(0).state, transfer_pending);
+    EXPECT_EQ(slot(0).state, TransferState::pending);
     EXPECT_EQ(slot(0).offset, 1000);
     EXPECT_EQ(slot(0).error, 0);
 
@@ -136,7 +139,7 @@ TEST_F(ListFixture, ALocalFileAnotherRowHoldsGetsANumberedName) {
     EXPECT_TRUE(view.boxes.empty());
 
     // A finished row no longer holds its file: the existing-file questions take over.
-    slot(0).state = transfer_done;
+    slot(0).state = TransferState::done;
     slot(0).received = 100;
     write_file(in + "Song.mp3", 100);
     request(offer("f\\Song.mp3", 100, "erin"));
@@ -188,8 +191,8 @@ TEST_F(ListFixture, TableLimitReusesTheLastDoneSlot) {
     ASSERT_EQ(app.transfers.slots.size(), 500u);
     request(offer("one-more.mp3", 10));
     EXPECT_EQ(last_box(), "You've reached the maximum number of transfer (500) !");
-    slot(7).state = transfer_done;
-    slot(9).state = transfer_done;
+    slot(7).state = TransferState::done;
+    slot(9).state = TransferState::done;
     request(offer("one-more.mp3", 10));
     EXPECT_EQ(app.transfers.slots.size(), 500u);
     EXPECT_EQ(slot(9).filename, "one-more.mp3");
@@ -223,13 +226,13 @@ TEST(TransferRow, EveryStateHasItsColumns) {
         {2, 0, 0, 0, "a.mp3\t2,000,000\tu\tConnecting\tCable\t\t\t"},
     };
     for (const Case& c : cases) {
-        t.state = c.state;
-        t.error = c.error;
+        t.state = TransferState(c.state);
+        t.error = TransferError(c.error);
         t.offset = c.offset;
         t.received = c.received;
         EXPECT_EQ(transfer_row_text(t, 1010), c.row) << c.state << "/" << c.error;
     }
-    t.state = 4;
+    t.state = TransferState::downloading;
     t.received = 0;
     t.expected_size = 0; // no size yet, no time passed: no division by zero
     EXPECT_EQ(transfer_row_text(t, 1000),
@@ -240,14 +243,14 @@ TEST_F(ListFixture, MenuOperations) {
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3"})
         request(offer(name, 100));
     write_file(in + "b.mp3", 30);
-    slot(1).state = transfer_downloading;
+    slot(1).state = TransferState::downloading;
     slot(1).received = 30;
-    slot(3).state = slot(4).state = transfer_done; // successful
-    slot(5).state = transfer_done;
+    slot(3).state = slot(4).state = TransferState::done; // successful
+    slot(5).state = TransferState::done;
     slot(5).error = error_incomplete;
 
     menu("mn_transfer_cancel", 1);
-    EXPECT_EQ(slot(1).state, transfer_done);
+    EXPECT_EQ(slot(1).state, TransferState::done);
     EXPECT_EQ(slot(1).error, error_canceled);
     EXPECT_TRUE(view.has_line("[2] Transfer canceled !"));
     EXPECT_TRUE(view.has_line("[2] Disconnected !"));
@@ -275,9 +278,30 @@ TEST_F(ListFixture, MenuOperations) {
     ASSERT_EQ(app.transfers.slots.size(), 1u);
     EXPECT_EQ(slot(0).filename, "c.mp3");
     EXPECT_EQ(rows(), std::vector<std::string>{"c.mp3\t100\talice\tPending\tDSL\t\t\t"});
-    EXPECT_EQ(app.transfers.selected, -1); // the deleted row is no longer picked
+    EXPECT_EQ(app.transfers.selected, 0u); // the deleted row is no longer picked
     menu("mn_transfer_delete", 3);         // empty slot: nothing
     EXPECT_EQ(app.transfers.slots.size(), 1u);
+}
+
+// A full table gives the last Done record's slot to a new download: a row picked before
+// names the record that went, never the one that came (its file would be deleted).
+TEST_F(ListFixture, APickedRowNamesItsRecordNotItsSlot) {
+    for (int i = 0; i < max_transfers; ++i) {
+        auto t = std::make_unique<TransferRecord>();
+        t->state = TransferState::done;
+        t->filename = "old" + std::to_string(i) + ".mp3";
+        add_transfer(app, std::move(t));
+    }
+    handle_event(app, ui_event("ls_transfer_in", UiEvent::Gesture, max_transfers - 1, 2, 1));
+    request(offer("new.mp3", 100));
+    ASSERT_EQ(slot(max_transfers - 1).filename, "new.mp3");
+    EXPECT_EQ(rows().back(), "new.mp3\t100\talice\tPending\tDSL\t\t\t");
+    write_file(in + "new.mp3", 5);
+    handle_event(app, ui_event("mn_transfer_delete", UiEvent::Menu));
+    handle_event(app, ui_event("mn_transfer_cancel", UiEvent::Menu));
+    EXPECT_TRUE(exists(in + "new.mp3"));
+    EXPECT_EQ(slot(max_transfers - 1).state, TransferState::pending);
+    EXPECT_EQ(rows().size(), std::size_t(max_transfers));
 }
 
 TEST_F(ListFixture, MenuStatesFollowSelectionAndConnection) {
@@ -299,9 +323,9 @@ TEST_F(ListFixture, ServerAnswersMoveMatchingPendingRows) {
     request(offer("x\\B.mp3", 100, "bob"));
     request(offer("x\\C.mp3", 100, "carol"));
     transfer_download_ack(app, tokenize("ALICE 16777343 6699 \"x\\A.mp3\" md5 3")); // case
-    EXPECT_EQ(slot(0).state, transfer_pending);
+    EXPECT_EQ(slot(0).state, TransferState::pending);
     transfer_download_ack(app, tokenize("alice 16777343 6699 \"x\\A.mp3\" md5 3"));
-    EXPECT_EQ(slot(0).state, transfer_connect);
+    EXPECT_EQ(slot(0).state, TransferState::connect);
     EXPECT_EQ(slot(0).peer_address, 16777343UL);
     EXPECT_EQ(slot(0).peer_port, htons(6699));
     EXPECT_EQ(slot(0).link_speed, 3);
@@ -312,15 +336,15 @@ TEST_F(ListFixture, ServerAnswersMoveMatchingPendingRows) {
     EXPECT_TRUE(view.has_line("[2] User bob is firewalled and so are you"));
 
     transfer_download_queued(app, tokenize("carol \"x\\C.mp3\""));
-    EXPECT_EQ(slot(2).state, transfer_queued);
+    EXPECT_EQ(slot(2).state, TransferState::queued);
     EXPECT_TRUE(view.has_line("[3] Download has been queued."));
     clock.advance(20);
     run_transfers(app, true);
-    EXPECT_EQ(slot(2).state, transfer_queued);
+    EXPECT_EQ(slot(2).state, TransferState::queued);
     clock.advance(1);
     server.frames();
     run_transfers(app, true); // back to Pending, and asks at once
-    EXPECT_EQ(slot(2).state, transfer_pending);
+    EXPECT_EQ(slot(2).state, TransferState::pending);
     auto frames = server.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].type, 203);
@@ -332,10 +356,10 @@ TEST_F(ListFixture, ServerAnswersMoveMatchingPendingRows) {
     EXPECT_TRUE(view.has_line("[3] User carol is not connected anymore !"));
     clock.advance(60);
     run_transfers(app, true);
-    EXPECT_EQ(slot(2).state, transfer_done);
+    EXPECT_EQ(slot(2).state, TransferState::done);
     clock.advance(1);
     run_transfers(app, true);
-    EXPECT_EQ(slot(2).state, transfer_pending);
+    EXPECT_EQ(slot(2).state, TransferState::pending);
     EXPECT_EQ(slot(2).error, 0);
 }
 
@@ -355,7 +379,7 @@ TEST_F(ListFixture, PendingRowsAskEverySixteenSecondsWhileOnline) {
     run_transfers(app, false);
     EXPECT_EQ(server.frames().size(), 1u);
     EXPECT_EQ(view.texts["lb_transfer_in"], "Inbound Transfers: 1");
-    slot(0).state = transfer_done;
+    slot(0).state = TransferState::done;
     run_transfers(app, false);
     EXPECT_EQ(view.texts["lb_transfer_in"], "Inbound Transfers: 0");
 }
@@ -366,11 +390,11 @@ TEST_F(ListFixture, TransferFileKeepsOnlyUnfinishedRows) {
         request(offer(std::string("dir\\") + name, 100));
     write_file(in + "half.mp3", 40);
     slot(1).received = 40;
-    slot(1).state = transfer_done;
+    slot(1).state = TransferState::done;
     slot(1).error = error_incomplete;
-    slot(2).state = transfer_done; // successful
-    slot(3).received = 100;        // complete
-    slot(4).received = 10;         // its file vanished
+    slot(2).state = TransferState::done; // successful
+    slot(3).received = 100;              // complete
+    slot(4).received = 10;               // its file vanished
     save_transfer_list(app);
 
     std::ifstream saved(user_file(app, "transfer.txt"));
@@ -390,7 +414,7 @@ TEST_F(ListFixture, TransferFileKeepsOnlyUnfinishedRows) {
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(slots[0]->filename, "dir\\new.mp3");
     EXPECT_EQ(slots[1]->number, 2);
-    EXPECT_EQ(slots[1]->state, transfer_pending);
+    EXPECT_EQ(slots[1]->state, TransferState::pending);
     EXPECT_EQ(slots[1]->offset, 40);
     EXPECT_EQ(slots[1]->link_speed, 8);
     EXPECT_EQ(next.view.lists["ls_transfer_in"][1],

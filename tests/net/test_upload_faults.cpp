@@ -139,7 +139,7 @@ TEST_F(UploadFaults, APeerThatStopsReadingTimesOutWithoutHoldingTheOthers) {
     EXPECT_LT(sent, 16 << 20);
     clock.advance(upload_stall_seconds);
     run_transfers(app, true);
-    EXPECT_EQ(upload()->state, transfer_uploading);
+    EXPECT_EQ(upload()->state, TransferState::uploading);
     clock.advance(1);
     run_transfers(app, true);
     EXPECT_EQ(upload()->error, error_trans_timeout);
@@ -156,7 +156,7 @@ TEST_F(UploadFaults, AReadErrorClosesTheRowWithItsText) {
     ASSERT_TRUE(drive([&] { return upload() && upload()->received > 0; }));
     ASSERT_EQ(::truncate((folder + "shrinks.mp3").c_str(), 1000), 0);
     peer.resume();
-    ASSERT_TRUE(drive([&] { return upload()->state == transfer_done; }));
+    ASSERT_TRUE(drive([&] { return upload()->state == TransferState::done; }));
     EXPECT_EQ(upload()->error, error_read);
     EXPECT_TRUE(
         view.has_line("[1] Unable to read file " + folder + "shrinks.mp3 (it became shorter) !"));
@@ -181,5 +181,5 @@ TEST_F(UploadFaults, TheRateLimitHoldsUploadsToItsBytesPerSecond) {
     const long long sent = upload()->received;
     EXPECT_GE(sent, 2 * 10240 - 2048);
     EXPECT_LE(sent, 2 * 10240 + 10240 / 2 + 1024);
-    EXPECT_EQ(upload()->state, transfer_uploading);
+    EXPECT_EQ(upload()->state, TransferState::uploading);
 }

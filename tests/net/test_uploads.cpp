@@ -93,7 +93,7 @@ TEST_F(Uploads, AnAcceptedUserGetsTheWholeFileAndTheServerHearsOfIt) {
     EXPECT_EQ(types, (std::vector<int>{608, 220, 221}));
     TransferRecord* t = upload();
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->state, transfer_done);
+    EXPECT_EQ(t->state, TransferState::done);
     EXPECT_EQ(t->error, 0);
     EXPECT_EQ(view.lists["ls_transfer_out"],
               std::vector<std::string>{"01 - Song.mp3\t300,000\tbob\tDone\tUnknown\t\t0.00K/s\t"});
@@ -157,7 +157,7 @@ TEST_F(Uploads, TheOutboundListCountsUploadsAndItsMenuCancelsOne) {
 TEST_F(Uploads, DownloadAndUploadRowsKeepToTheirOwnLists) {
     std::string name = share("a.mp3", "abc");
     auto download = std::make_unique<TransferRecord>();
-    download->state = transfer_done;
+    download->state = TransferState::done;
     download->user = "alice";
     download->filename = "x\\d.mp3";
     download->local_path = home.str() + "/d.mp3";
@@ -169,15 +169,15 @@ TEST_F(Uploads, DownloadAndUploadRowsKeepToTheirOwnLists) {
     EXPECT_EQ(view.lists["ls_transfer_in"].size(), 1u);
     EXPECT_EQ(view.lists["ls_transfer_out"].size(), 1u);
 
-    app.transfers.selected = 1; // an old selection whose slot now holds the upload
+    app.transfers.selected = app.transfers.slots[1]->id; // the upload's, in the download menu
     handle_event(app, ui_event("mn_transfer_delete", UiEvent::Menu));
     handle_event(app, ui_event("mn_transfer_retry", UiEvent::Menu));
-    EXPECT_EQ(app.transfers.slots[1]->state, transfer_done);
+    EXPECT_EQ(app.transfers.slots[1]->state, TransferState::done);
     EXPECT_EQ(read_bytes(folder + "a.mp3"), "abc");
     EXPECT_EQ(app.transfers.slots.size(), 2u);
 
     handle_event(app, ui_event("ls_transfer_in", UiEvent::Gesture, 0, 2, 1));
-    EXPECT_EQ(app.transfers.selected, 0);
+    EXPECT_EQ(app.transfers.selected, app.transfers.slots[0]->id);
     handle_event(app, ui_event("mn_transfer_clears", UiEvent::Menu)); // both were successful
     EXPECT_TRUE(view.lists["ls_transfer_in"].empty());
     EXPECT_TRUE(view.lists["ls_transfer_out"].empty());

@@ -52,11 +52,11 @@ void DownloadRig::start(const ScriptedPeer& peer, long long size, const std::str
 }
 
 bool DownloadRig::drive_until_done(int rounds, int slot) {
-    for (int i = 0; i < rounds && row(slot).state != transfer_done; ++i) {
+    for (int i = 0; i < rounds && row(slot).state != TransferState::done; ++i) {
         run_transfers(app, true);
-        if (row(slot).state != transfer_done) ::usleep(1000);
+        if (row(slot).state != TransferState::done) ::usleep(1000);
     }
-    return row(slot).state == transfer_done;
+    return row(slot).state == TransferState::done;
 }
 
 std::vector<int> DownloadRig::frame_types() {

@@ -71,7 +71,7 @@ bool UploadRig::drive(const std::function<bool()>& done, int rounds) {
 }
 
 TransferRecord* UploadRig::upload(int row) {
-    int slot = transfer_slot(app, 1, row);
+    int slot = transfer_slot(app, TransferDirection::upload, row);
     return slot < 0 ? nullptr : app.transfers.slots[std::size_t(slot)].get();
 }
 
