@@ -12,9 +12,9 @@
 
 #include "channel_window.h"
 #include "chat/channel_list.h"
-#include "core/panes.h"
 #include "chat/channel_windows.h"
 #include "chat/chat.h"
+#include "core/panes.h"
 #include "gui/screenshot.h"
 #include "gui_app.h"
 #include "message_window.h"
