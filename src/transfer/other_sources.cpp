@@ -12,7 +12,7 @@ namespace quavern {
 
 namespace {
 
-// A nick goes back to the server bare in 203 and 215's answers: one word, no quote.
+// A nick goes back to the server bare (203), a checksum too (215): one word, no quote.
 bool one_word(std::string_view nick) {
     if (nick.empty()) return false;
     for (unsigned char c : nick)
@@ -63,7 +63,8 @@ std::optional<SourceOffer> parse_source_offer(std::string_view payload) {
     // fields after it are missing.
     for (int i = 0; i < 7; ++i)
         if (t[i].empty()) return std::nullopt;
-    if (!one_word(t[0]) || t.rest[3].empty() || t.rest[3][0] != '"') return std::nullopt;
+    if (!one_word(t[0]) || !one_word(t[4]) || t.rest[3].empty() || t.rest[3][0] != '"')
+        return std::nullopt;
     long long address = 0, port = 0, size = 0;
     if (!number_within(t[1], 0xFFFFFFFFLL, address) || !number_within(t[2], 65535, port) ||
         !number_within(t[5], 999'999'999'999'999LL, size))

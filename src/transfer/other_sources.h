@@ -25,8 +25,8 @@ struct SourceOffer {
 };
 
 // A 216: `<nick> <ip> <port> "<name>" <md5> <size> <link-speed>`. nullopt when a field is
-// missing, the nick is not one word, the name is not quoted (or its quote never closes), or
-// the ip, port or size is not a number in range (ip: 32 bits, port: 0..65535, size: 15
+// missing, the nick or the checksum is not one word, the name is not quoted (or its quote never
+// closes), or the ip, port or size is not a number in range (ip: 32 bits, port: 0..65535, size: 15
 // digits). A link speed outside the table reads as 0, as everywhere else; fields after the
 // seventh are left alone.
 std::optional<SourceOffer> parse_source_offer(std::string_view payload);

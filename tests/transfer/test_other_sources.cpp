@@ -40,6 +40,7 @@ TEST(SourceOffer, ReadsA216AndRefusesWhatIsNotOne) {
         {"bob 1 2 x m 3 4", false, "name not quoted"},
         {"bob 1 2 \"\" m 3 4", false, "empty name"},
         {"b\"ob 1 2 \"x\" m 3 4", false, "quote in the nick"},
+        {"bob 1 2 \"x\" \"m 5\" 3 4", false, "checksum of two words"},
         {"bob 1.2.3.4 2 \"x\" m 3 4", false, "dotted ip"},
         {"bob 4294967296 2 \"x\" m 3 4", false, "ip past 32 bits"},
         {"bob 99999999999999999999 2 \"x\" m 3 4", false, "ip of 20 digits"},
