@@ -7,7 +7,7 @@
 namespace quavern {
 
 struct InputHistory {
-    std::array<std::string, 20> entries;  // most recent first
+    std::array<std::string, 20> entries; // most recent first
     int position = 0;
     std::string saved_line;
 };
@@ -25,4 +25,4 @@ struct ConsoleState {
     int menu_window = -1;
 };
 
-}  // namespace quavern
+} // namespace quavern

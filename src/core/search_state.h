@@ -1,5 +1,7 @@
 #pragma once
 // Search results table (1000 slots) and its selection, and the link speed table.
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ struct SearchState {
     std::vector<std::unique_ptr<SearchResult>> results; // at most 1000
     int selected = -1;
     long long label_mark_ns = 0; // last time lb_search was set while results arrive
+    // Every search sent (200) that its 202 has not ended yet, oldest first: 0 the user's own,
+    // else the id of a download looking for another source. The server answers in order.
+    std::deque<std::uint64_t> answers_due;
 };
 
 // Link speed names by code 0..10, shared by every list; codes outside read as "Unknown".

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace quavern {
 
 class Resolver;
 class MpegWalk;
+struct SourceLookup;
 
 // One set of states for both directions. A record's state and error change only through
 // enter_state (transfer/transfer_states.h), which also sets what each state implies.
@@ -108,6 +110,11 @@ struct TransferRecord {
     int seconds = 0;                  // the play length the search or browse gave, 0 unknown
     std::string checksum;             // the search's or browse's, to find other sources
     std::shared_ptr<MpegWalk> verify; // a finished file's frame walk, while it runs
+    // Other sources: the look under way, and what makes a row look by itself.
+    std::shared_ptr<SourceLookup> lookup;
+    std::time_t last_look = 0;
+    std::time_t queued_since = 0; // the first Queued answer of an unbroken run
+    int failed_connects = 0;      // attempts in a row that could not reach the peer
 };
 
 // How far before the end of what is on disk a resume asks from.
@@ -126,6 +133,12 @@ struct TransferTable {
     int counter = 0;
     int shown_count = 0; // last value shown in "Inbound Transfers: %d"
     std::uint64_t next_id = 1;
+    // 215s sent and not yet ended by a 217, oldest first: the asking row and when.
+    struct ChecksumQuery {
+        std::uint64_t id = 0;
+        std::time_t sent = 0;
+    };
+    std::deque<ChecksumQuery> checksum_queries;
     std::vector<char> buffer; // receive buffer, allocated on first download
 };
 

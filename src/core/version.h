@@ -7,4 +7,4 @@ inline constexpr const char* quavern_version = "1.0";
 inline constexpr const char* quavern_version_banner =
     "Quavern v1.0 - Napster client and MP3 jukebox";
 
-}  // namespace quavern
+} // namespace quavern

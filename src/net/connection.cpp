@@ -15,6 +15,7 @@
 #include "net/sockets.h"
 #include "net/socks.h"
 #include "net/wire.h"
+#include "transfer/source_lookup.h"
 #include "transfer/uploads.h"
 
 namespace quavern {
@@ -240,6 +241,7 @@ void disconnect(App& app) {
     nap.server_users = nap.server_files = nap.server_gigs = 0;
     if (nap.searching) search_abort(app);
     nap.searching = false;
+    source_lookups_abort(app);
     if (nap.browsing) {
         nap.browsing = false;
         app.hotlist.browse.clear();

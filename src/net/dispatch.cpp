@@ -21,6 +21,7 @@
 #include "net/wire.h"
 #include "transfer/pushes.h"
 #include "transfer/shared_index.h"
+#include "transfer/source_lookup.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
 
@@ -170,9 +171,11 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
             preferences_with_box(app, "This user name is invalid. Choose a new one.");
         break;
     case 201:
+        if (source_search_answer(app, type, t)) break;
         if (nap.searching && app.search.results.size() < 1000) search_result(app, t);
         break;
     case 202:
+        if (source_search_answer(app, type, t)) break;
         if (nap.searching) search_end(app);
         break;
     case 204:
@@ -189,6 +192,12 @@ void dispatch_message(App& app, int length, int type, const std::string& payload
         break;
     case 210:
         hotlist_user_offline(app, t);
+        break;
+    case 216:
+        source_offer(app, payload);
+        break;
+    case 217:
+        source_offers_end(app);
         break;
     case 212:
         browse_entry(app, t);

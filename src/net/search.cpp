@@ -73,27 +73,32 @@ void start_search(App& app) {
         combo_position(app, "cb_search_conn", 10), combo_position(app, "cb_search_bitrateop", 3),
         combo_position(app, "cb_search_bitrate", 13));
     send_message(app, 200, "%s", request.c_str());
+    app.search.answers_due.push_back(0);
     app.nap.searching = true;
+}
+
+bool read_search_result(const MessageTokens& t, SearchResult& r) {
+    if (t[0].empty() || t[6].empty()) return false;
+    r.filename = t[0];
+    r.checksum = t[1];
+    // Read as atoi would, a sign included; the size may pass 2 GiB.
+    r.size = parse_number(t[2], INT_MIN, LLONG_MAX / 16);
+    r.bitrate = int(parse_number(t[3], INT_MIN, INT_MAX));
+    r.frequency = int(parse_number(t[4], INT_MIN, INT_MAX));
+    r.length = int(parse_number(t[5], INT_MIN, INT_MAX));
+    r.user = t[6];
+    r.address = static_cast<unsigned long>(parse_number(t[7], 0, 0xFFFFFFFFLL));
+    long long speed = parse_number(t[8], INT_MIN, INT_MAX);
+    r.link_speed = speed >= 0 && speed <= 10 ? int(speed) : 0;
+    r.weight = int(parse_number(t[9], INT_MIN, INT_MAX));
+    return true;
 }
 
 void search_result(App& app, const MessageTokens& t) {
     auto& results = app.search.results;
     if (!app.nap.searching || results.size() >= std::size_t(max_search_results)) return;
-    // Without a name or an owner the result can never be asked for.
-    if (t[0].empty() || t[6].empty()) return;
     auto r = std::make_unique<SearchResult>();
-    r->filename = t[0];
-    r->checksum = t[1];
-    // Read as atoi would, a sign included; the size may pass 2 GiB.
-    r->size = parse_number(t[2], INT_MIN, LLONG_MAX / 16);
-    r->bitrate = int(parse_number(t[3], INT_MIN, INT_MAX));
-    r->frequency = int(parse_number(t[4], INT_MIN, INT_MAX));
-    r->length = int(parse_number(t[5], INT_MIN, INT_MAX));
-    r->user = t[6];
-    r->address = static_cast<unsigned long>(parse_number(t[7], 0, 0xFFFFFFFFLL));
-    long long speed = parse_number(t[8], INT_MIN, INT_MAX);
-    r->link_speed = speed >= 0 && speed <= 10 ? int(speed) : 0;
-    r->weight = int(parse_number(t[9], INT_MIN, INT_MAX));
+    if (!read_search_result(t, *r)) return;
     results.push_back(std::move(r));
 
     long long now = app.clock->now_ns();

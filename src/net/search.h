@@ -9,8 +9,10 @@ struct MessageTokens;
 struct SearchResult;
 
 void search_result(App& app, const MessageTokens& t); // message 201
-void search_end(App& app);                            // message 202
-void search_abort(App& app);                          // the connection went away
+// A 201's fields; false when it names no file or no user (it could never be asked for).
+bool read_search_result(const MessageTokens& t, SearchResult& r);
+void search_end(App& app);   // message 202
+void search_abort(App& app); // the connection went away
 void register_search_handlers(App& app);
 
 // The Find It! button: reads the form and sends message 200.

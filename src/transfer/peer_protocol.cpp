@@ -19,6 +19,7 @@
 #include "net/wire.h"
 #include "transfer/peer_reply.h"
 #include "transfer/pushes.h"
+#include "transfer/source_lookup.h"
 #include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 #include "transfer/uploads.h"
@@ -456,6 +457,7 @@ long long download_request_offset(const TransferRecord& t) {
 void run_transfers(App& app, bool redraw) {
     data_port_step(app);
     refill_upload_allowance(app);
+    step_source_lookups(app);
     auto& slots = app.transfers.slots;
     for (int i = 0; i < int(slots.size()); ++i) {
         if (!slots[i]) continue;

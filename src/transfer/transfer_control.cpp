@@ -93,6 +93,10 @@ void retry_transfer(App& app, int slot) {
     // A source whose bytes differed from the disk would only differ again.
     if (std::find(t.refused_users.begin(), t.refused_users.end(), t.user) != t.refused_users.end())
         return;
+    restart_download(app, t);
+}
+
+void restart_download(App& app, TransferRecord& t) {
     t.proxy_step = 0;
     t.request_time = t.connect_time = 0;
     t.peer_address = 0;

@@ -9,6 +9,7 @@
 #include "core/panes.h"
 #include "core/text.h"
 #include "net/transfer_names.h"
+#include "transfer/source_lookup.h"
 #include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 
@@ -191,11 +192,15 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
         return join({name, both, t.user, transfer_state_text(t.state), speed, progress_text,
                      rate_text, time_left(left)});
     }
+    // While the row looks for other sources, that is its state: how many it found so far.
+    const std::string status = t.lookup ? "Sources: " + std::to_string(t.lookup->offers.size())
+                                        : std::string(is_done(t) ? transfer_error_text(t.error)
+                                                                 : transfer_state_text(t.state));
     if (t.state == TransferState::done) {
-        if (t.error == 0)
+        if (t.error == 0 && !t.lookup)
             return join({name, format_thousands(t.expected_size), t.user, "Done", speed, "",
                          rate_text, ""});
-        const char* error = transfer_error_text(t.error);
+        const std::string& error = status;
         if (t.received > t.offset)
             return join({name, both, t.user, error, speed, "", rate_text, ""});
         if (t.received > 0) return join({name, both, t.user, error, speed, "", "", ""});
@@ -203,9 +208,8 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now) {
     }
     if (t.offset > 0)
         return join({name, format_thousands(t.offset) + " / " + format_thousands(t.size), t.user,
-                     transfer_state_text(t.state), speed, "", "", ""});
-    return join(
-        {name, format_thousands(t.size), t.user, transfer_state_text(t.state), speed, "", "", ""});
+                     status, speed, "", "", ""});
+    return join({name, format_thousands(t.size), t.user, status, speed, "", "", ""});
 }
 
 const char* transfer_list_name(TransferDirection direction) {

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/panes.h"
 #include "net/transfer_user_actions.h"
+#include "transfer/source_lookup.h"
 #include "transfer/transfer_states.h"
 #include "transfer/transfers.h"
 
@@ -81,6 +82,7 @@ void transfer_menu_open(App& app, const UiEvent&) {
     for (const char* item : {"mn_transfer_retry", "mn_transfer_cancel", "mn_transfer_delete",
                              "mn_transfer_message", "mn_transfer_userinfo"})
         app.view->set_enabled(item, on && chosen);
+    app.view->set_enabled("mn_transfer_sources", on && chosen && !is_whole(*t) && !t->lookup);
     app.view->set_enabled("mn_transfer_hotlist", chosen);
     app.view->set_enabled("mn_transfer_browse", on && chosen && !app.nap.browsing);
     app.view->set_enabled("mn_transfer_clears", true);
@@ -173,6 +175,9 @@ void register_transfer_handlers(App& app) {
     on(app, "mn_transfer_play", [](App& a, const UiEvent&) { transfer_play(a); });
     on(app, "mn_transfer_retry",
        [](App& a, const UiEvent&) { retry_transfer(a, selected_download_slot(a)); });
+    on(app, "mn_transfer_sources", [](App& a, const UiEvent&) {
+        if (int slot = selected_download_slot(a); slot >= 0) find_other_sources(a, slot, true);
+    });
     on(app, "mn_transfer_cancel", [](App& a, const UiEvent&) { transfer_cancel(a); });
     on(app, "mn_transfer_delete", [](App& a, const UiEvent&) { transfer_delete(a); });
     on(app, "mn_transfer_message",

@@ -12,11 +12,20 @@ void enter_state(TransferRecord& t, TransferState state, TransferError error, st
         t.request_time = 0;
         break;
     case TransferState::queued:
+        if (t.queued_since == 0) t.queued_since = now;
+        t.request_time = now;
+        break;
     case TransferState::waiting_push:
         t.request_time = now;
         break;
+    case TransferState::connect:
+        t.queued_since = 0; // the user answered
+        break;
     case TransferState::connecting:
         t.connect_time = now;
+        break;
+    case TransferState::downloading:
+        t.failed_connects = 0;
         break;
     case TransferState::requesting:
         t.request_step = 0;
@@ -24,6 +33,8 @@ void enter_state(TransferRecord& t, TransferState state, TransferError error, st
         break;
     case TransferState::done:
         if (error == error_offline) t.request_time = now;
+        if (error == error_conn || error == error_conn_timeout || error == error_proxy)
+            ++t.failed_connects;
         break;
     default:
         break;

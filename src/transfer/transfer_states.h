@@ -10,7 +10,8 @@ namespace quavern {
 // The only way a record's state and error change. Done keeps the error given (none: the
 // file is whole); every other state clears it. Each state's clock starts here: connecting
 // the connect timer, requesting the request timer, queued and offline the wait before asking
-// again, pending asks the server at the next run.
+// again, pending asks the server at the next run. It also keeps the facts that make a
+// download look for another source: how long it has been queued, failed connects in a row.
 void enter_state(TransferRecord& t, TransferState state, TransferError error, std::time_t now);
 inline void enter_state(TransferRecord& t, TransferState state, std::time_t now) {
     enter_state(t, state, error_none, now);

@@ -37,6 +37,9 @@ std::string transfer_row_text(const TransferRecord& t, std::time_t now);
 void update_transfer_row(App& app, int slot);
 void remove_transfer(App& app, int slot); // frees the record, removes its row, compacts
 void retry_transfer(App& app, int slot);
+// Pending again with what the disk holds (no connection may be open): the server is asked
+// for the row's user and name at the next run.
+void restart_download(App& app, TransferRecord& t);
 void close_transfer(App& app, int slot);
 void fail_transfer(App& app, int slot, TransferError error); // the error shown, then closed
 // Every byte moved: "successfully received" or "sent", with the time and rate, then closed.

@@ -111,6 +111,7 @@ const std::vector<PopupMenu>& popup_menus() {
         {"mn_transfer",
          {{"mn_transfer_play", "&Play File"},
           {"mn_transfer_retry", "&Retry/Resume Transfer"},
+          {"mn_transfer_sources", "&Find Other Sources"},
           {},
           {"mn_transfer_cancel", "&Cancel Transfer"},
           {"mn_transfer_delete", "&Delete/Abort Transfer"},
