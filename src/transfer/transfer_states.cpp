@@ -3,7 +3,26 @@
 
 namespace quavern {
 
+namespace {
+
+// The peer could not be reached, or hung up before it said a word.
+bool failed_connect(TransferState from, TransferError error) {
+    switch (error) {
+    case error_conn:
+    case error_conn_timeout:
+    case error_proxy:
+        return true;
+    case error_conn_closed:
+        return from == TransferState::connecting || from == TransferState::requesting;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void enter_state(TransferRecord& t, TransferState state, TransferError error, std::time_t now) {
+    const TransferState from = t.state;
     t.state = state;
     t.error = state == TransferState::done ? error : error_none;
     t.refresh = true;
@@ -33,8 +52,7 @@ void enter_state(TransferRecord& t, TransferState state, TransferError error, st
         break;
     case TransferState::done:
         if (error == error_offline) t.request_time = now;
-        if (error == error_conn || error == error_conn_timeout || error == error_proxy)
-            ++t.failed_connects;
+        if (failed_connect(from, error)) ++t.failed_connects;
         break;
     default:
         break;
