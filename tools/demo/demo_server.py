@@ -188,6 +188,16 @@ class DemoNetwork:
         client.send(202)
         self.log("%s searched for %s: %d found" % (client.nick, words, found))
 
+    def same_file(self, client, t, payload):
+        """215: every online user sharing a file of this checksum and size, then 217."""
+        md5, size = (t + ["", ""])[:2]
+        for user, song in self.shared():
+            if song.md5 == md5 and str(song.size) == size:
+                client.send(216, '%s %d %d "%s" %s %d %d' % (
+                    user.nick, LOOPBACK_NUMBER, self.peer_ports[user.nick], song.remote_name,
+                    song.md5, song.size, user.link_speed))
+        client.send(217)
+
     def download_request(self, client, t, payload):
         nick, name = (t + ["", ""])[:2]
         for user, song in self.shared():
@@ -368,6 +378,7 @@ HANDLERS = {
     7: DemoNetwork.nick_check,
     200: DemoNetwork.search,
     203: DemoNetwork.download_request,
+    215: DemoNetwork.same_file,
     205: DemoNetwork.private_message,
     207: DemoNetwork.hotlist_add,
     208: DemoNetwork.hotlist_add,
