@@ -31,14 +31,12 @@ bool may_look(const TransferRecord& t) {
            t.size > 0;
 }
 
-SourceSelf self_of(const App& app) {
-    return {field_text(app.settings.user_name), app.ignore.nicks, app.data_port.port};
-}
-
 // Takes an offer into the row's look when it may be asked; each user once.
 void consider(App& app, TransferRecord& t, const SourceOffer& offer) {
     const SourceRow row{t.size, t.checksum, t.user, t.refused_users};
-    const SourceVerdict verdict = judge_source(offer, row, self_of(app));
+    const std::string nick = field_text(app.settings.user_name); // the view below points here
+    const SourceSelf self{nick, app.ignore.nicks, app.data_port.port};
+    const SourceVerdict verdict = judge_source(offer, row, self);
     if (verdict != SourceVerdict::taken) {
         if (app.debug_trace)
             console_printf(app, kind_status, "* [%d] other source %s skipped: %s\n", t.number,

@@ -3,9 +3,6 @@
 // match the disk before anything is written.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "net/dispatch.h"
 #include "net/wire.h"
 #include "support/download_rig.h"
@@ -20,13 +17,6 @@ namespace {
 const std::string md5 = "0123456789abcdef0123456789abcdef";
 constexpr long long file_size = 200000;
 constexpr std::size_t first_part = 100000;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void deliver(App& app, int type, const std::string& payload) {
     dispatch_message(app, int(payload.size()), type, payload);
@@ -124,7 +114,7 @@ TEST(SourceLookup, AnOfflineRowFinishesByteExactFromAUserFoundByChecksum) {
 
     o.finish_from("bob", name, bob);
     EXPECT_EQ(o.row().error, error_none);
-    EXPECT_EQ(read_file(o.path()), o.data);
+    EXPECT_TRUE(read_bytes(o.path()) == o.data); // byte-exact (no dump of 200 KB)
     EXPECT_FALSE(bob.offset_refused());
 }
 
@@ -150,13 +140,13 @@ TEST(SourceLookup, AServerThatIgnoresTheChecksumQuestionIsAskedBySearch) {
     EXPECT_EQ(o.app.search.results.size(), 1u); // the row's answers are not the user's results
     EXPECT_TRUE(o.app.search.answers_due.empty());
     o.finish_from("bob", "y\\Song.mp3", bob);
-    EXPECT_EQ(read_file(o.path()), o.data);
+    EXPECT_TRUE(read_bytes(o.path()) == o.data); // byte-exact (no dump of 200 KB)
 }
 
 TEST(SourceLookup, AUserWhoseBytesDifferIsRefusedAndTheFileStaysAsItWas) {
     Orphan o;
     EXPECT_EQ(o.sent(215).size(), 1u);
-    const std::string before = read_file(o.path());
+    const std::string before = read_bytes(o.path());
     PeerScript s;
     s.data = o.data;
     s.data[first_part - 10] ^= 0x5A; // another file, the same size
@@ -165,7 +155,7 @@ TEST(SourceLookup, AUserWhoseBytesDifferIsRefusedAndTheFileStaysAsItWas) {
     deliver(o.app, 217, "");
     o.finish_from("bob", "b\\Song.mp3", bob);
     EXPECT_EQ(o.row().error, error_resume_mismatch);
-    EXPECT_EQ(read_file(o.path()), before);
+    EXPECT_TRUE(read_bytes(o.path()) == before);
 
     // The next look never takes bob again; the menu asks at once, not after 5 minutes.
     handle_event(o.app, ui_event("ls_transfer_in", UiEvent::Gesture, 0, 2, 1));
