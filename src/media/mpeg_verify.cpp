@@ -1,9 +1,12 @@
 #include "media/mpeg_verify.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "media/mpeg_facts.h"
 #include "media/mpg_reader.h"
@@ -19,12 +22,67 @@ unsigned long le32(const unsigned char* p) {
            (unsigned long)p[3] << 24;
 }
 
+// The header rules of the reader (read_mpg_frame): the second byte names a version and a
+// layer, the third a bit rate and a sample rate that exist.
+bool second_byte_fits(int b) {
+    return (b & 0xE0) == 0xE0 && (b & 0x06) != 0;
+}
+bool third_byte_fits(int b) {
+    const int rate = b >> 4;
+    return rate != 0 && rate != 15 && ((b >> 2) & 3) != 3;
+}
+
+// What the walk needs of a header that fits: the bytes up to the next one (the reader's frame
+// size), the samples it holds, its rate.
+struct FrameStep {
+    int size = 0;
+    int samples = 0;
+    int frequency = 0;
+};
+
+FrameStep compute_step(int h1, int h2) {
+    const int mpeg25 = (h1 >> 4) == 0xE ? 2 : 1;
+    const int version = (h1 & 0x08) ? 1 : 2;
+    const int layer = 4 - ((h1 >> 1) & 3);
+    const int padding = (h2 >> 1) & 1;
+    const int coefficient = mpg::coefficient(version, layer);
+    FrameStep f;
+    f.frequency = mpg::frequencies[mpeg25 - 1][version - 1][(h2 >> 2) & 3];
+    f.size = coefficient * 1000 * mpg::bitrates[version - 1][layer - 1][h2 >> 4] / f.frequency +
+             padding * (layer == 1 ? 4 : 1);
+    f.samples = coefficient * 8;
+    return f;
+}
+
+// Looked up rather than worked out: a division per frame was a good part of the walk's time.
+// Indexed by the version and layer bits of the second byte and the rate, sample rate and
+// padding bits of the third (the other bits do not change the size).
+const FrameStep& frame_step(const unsigned char* h) {
+    static const std::vector<FrameStep> table = [] {
+        std::vector<FrameStep> t(1 << 11);
+        for (int b1 = 0xE0; b1 < 0x100; b1 += 2)
+            for (int b2 = 0; b2 < 0x100; b2 += 1)
+                if (second_byte_fits(b1) && third_byte_fits(b2))
+                    t[std::size_t((b1 & 0x1E) << 6 | b2 >> 1)] = compute_step(b1, b2);
+        return t;
+    }();
+    return table[std::size_t((h[1] & 0x1E) << 6 | h[2] >> 1)];
+}
+
+// The frame chain of a file, walked over windows of its bytes (pread, a large piece at a time)
+// rather than the reader's stream: only each frame's four header bytes matter, and copying
+// every body out of a stream buffer cost more than reading the file. The rules are the
+// reader's: the first frame after a leading tag and any junk, found as read_mpg_frame finds
+// it, then each frame where the last ended, none running into the trailing tags.
 class FileWalk : public MpegWalk {
   public:
-    FileWalk(std::FILE* in, long long size) : in_(in) {
+    FileWalk(std::FILE* in, long long size) : in_(in), size_(size) {
         end_ = audio_end(in, size);
-        info_.file_size = size;
         std::rewind(in);
+        MpgInfo info;
+        info.file_size = size;
+        skip_leading_tag(info, in);
+        at_ = ftello(in);
     }
     ~FileWalk() override { std::fclose(in_); }
     FileWalk(const FileWalk&) = delete;
@@ -32,37 +90,89 @@ class FileWalk : public MpegWalk {
 
     bool step(int frames) override {
         for (int i = 0; i < frames && !over_; ++i)
-            next_frame();
+            if (chained_)
+                next_frame();
+            else
+                look_for_first(search_bytes_per_frame);
         return over_;
     }
 
   private:
-    void next_frame() {
-        bool first = at_ < 0;
-        // The walk counts every frame itself: read_first_frame's length sampling would only
-        // read the file once more.
-        if (first) skip_leading_tag(info_, in_);
-        int r = read_mpg_frame(info_, in_);
-        if (first) at_ = 0;
-        // The first frame may follow a leading tag; every later one starts where the last
-        // ended, and none runs into the trailing tags.
-        bool chained = r != 2 && (first || info_.frame_offset == at_) &&
-                       info_.frame_offset + info_.frame_size <= end_;
-        if (!chained) {
-            if (first || at_ < end_) break_at = first && r != 2 ? info_.frame_offset : at_;
-            over_ = true;
-            return;
+    // Junk before the first frame is scanned a bounded piece per frame of the step's budget,
+    // so a file that is no MPEG at all takes as many steps as one that is.
+    static constexpr int search_bytes_per_frame = 512;
+    static constexpr long long window_bytes = 64 * 1024;
+
+    // The reader's search: a 0xFF, then a second and a third byte that fit; a byte that does
+    // not fit may begin the next try itself.
+    void look_for_first(int budget) {
+        for (; budget > 0; --budget) {
+            const unsigned char* h = bytes(at_, 1);
+            if (!h) return end_walk(0);
+            if (h[0] != 0xFF) {
+                ++at_;
+                continue;
+            }
+            if (!(h = bytes(at_, 4))) return end_walk(0);
+            if (!second_byte_fits(h[1])) {
+                at_ += 1;
+                continue;
+            }
+            if (!third_byte_fits(h[2])) {
+                at_ += 2;
+                continue;
+            }
+            const FrameStep& f = frame_step(h);
+            // A frame the file does not hold in full is no frame: the reader gives up there.
+            if (at_ + f.size > size_) return end_walk(0);
+            chained_ = true;
+            return take(f);
         }
-        at_ = info_.frame_offset + info_.frame_size;
-        samples_ += mpg::coefficient(info_.version, info_.layer) * 8LL;
-        length_ms = info_.frequency ? samples_ * 1000 / info_.frequency : 0;
-        if (at_ >= end_) over_ = true;
+    }
+
+    void next_frame() {
+        const unsigned char* h = bytes(at_, 4);
+        if (!h || h[0] != 0xFF || !second_byte_fits(h[1]) || !third_byte_fits(h[2]))
+            return end_walk(at_);
+        take(frame_step(h));
+    }
+
+    void take(const FrameStep& f) {
+        if (at_ + f.size > end_) return end_walk(at_);
+        at_ += f.size;
+        samples_ += f.samples;
+        frequency_ = f.frequency;
+        if (at_ >= end_) end_walk(-1);
+    }
+
+    // The play length is that of the frames chained, at the last one's sample rate.
+    void end_walk(long long where) {
+        break_at = where;
+        length_ms = frequency_ ? samples_ * 1000 / frequency_ : 0;
+        over_ = true;
+    }
+
+    // `n` bytes at `at` (n <= 4), or null past the end of the file.
+    const unsigned char* bytes(long long at, long long n) {
+        if (at < window_at_ || at + n > window_at_ + window_len_) {
+            window_.resize(std::size_t(window_bytes));
+            ssize_t got = 0;
+            do
+                got = ::pread(fileno(in_), window_.data(), window_.size(), off_t(at));
+            while (got < 0 && errno == EINTR);
+            window_at_ = at;
+            window_len_ = got > 0 ? got : 0;
+            if (window_len_ < n) return nullptr;
+        }
+        return window_.data() + (at - window_at_);
     }
 
     std::FILE* in_;
-    MpgInfo info_;
-    long long end_ = 0, at_ = -1, samples_ = 0;
-    bool over_ = false;
+    long long size_ = 0, end_ = 0, at_ = 0, samples_ = 0;
+    int frequency_ = 0;
+    bool chained_ = false, over_ = false;
+    std::vector<unsigned char> window_;
+    long long window_at_ = 0, window_len_ = 0;
 };
 
 } // namespace

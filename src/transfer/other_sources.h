@@ -89,7 +89,8 @@ struct SourceWatch {
     bool offline = false;       // it ended User Offline
     long long queued_since = 0; // start of its unbroken run of Queued answers (the 20 s
                                 // returns to Pending do not break it); 0: not queued
-    int failed_connects = 0;    // attempts in a row that could not connect to the peer
+    int failed_connects = 0;    // attempts in a row that ended Conn Err, Proxy Err or Conn
+                                // Timeout; one that reached the peer starts it again at 0
     long long last_look = 0;    // when it last looked (215 or the search); 0: never
 };
 inline constexpr long long source_queue_patience = 600; // seconds Queued before looking

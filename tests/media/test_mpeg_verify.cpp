@@ -2,6 +2,13 @@
 // steps over, the play length it finds, and that each step stays within its frame budget.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "media/mpeg_verify.h"
 #include "support/fixture.h"
 #include "support/mp3_fixtures.h"
@@ -30,6 +37,19 @@ Walked walk(const std::string& bytes, const std::string& name = "f.mp3") {
     w.break_at = m->break_at;
     w.length_ms = m->length_ms;
     return w;
+}
+
+// Bytes this thread has read from files so far (the kernel's own count), -1 when unknown.
+long long bytes_read() {
+    char text[1024];
+    int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "rchar: ");
+    return at ? std::atoll(at + 7) : -1;
 }
 
 } // namespace
@@ -77,4 +97,38 @@ TEST(MpegVerify, OnlyFilesNamedLikeMpegAudioAreWalked) {
     EXPECT_FALSE(walk(frames, "f").walked);
     EXPECT_TRUE(walk(frames, "F.MP3").walked);
     EXPECT_FALSE(start_mpeg_walk("/nonexistent/f.mp3"));
+}
+
+// However a file is damaged, one step of the pump's size reads a bounded piece of it: a
+// zero-filled tail or a file of no frames at all is not searched to its end in one step.
+TEST(MpegVerify, EveryStepReadsABoundedPieceOfTheFile) {
+    const std::string frames = mpeg_frames(FrameShape{}, 100);
+    const std::string junk(16 << 20, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        long long break_at;
+    } cases[] = {
+        {"zero-filled tail", frames + junk, (long long)frames.size()},
+        {"zeros, then frames", junk + frames, -1},
+        {"text", std::string(16 << 20, 'a'), 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.str() + "/f.mp3";
+        write_bytes(path, c.bytes);
+        auto m = start_mpeg_walk(path);
+        ASSERT_TRUE(m) << c.name;
+        long long most = 0;
+        int steps = 0;
+        for (bool over = false; !over && steps < 1000; ++steps) {
+            const long long before = bytes_read();
+            over = m->step(1000); // the pump's step
+            const long long after = bytes_read();
+            ASSERT_GE(before, 0) << "no /proc/thread-self/io";
+            most = std::max(most, after - before);
+        }
+        EXPECT_EQ(m->break_at, c.break_at) << c.name;
+        EXPECT_LE(most, 1 << 20) << c.name << ": bytes read in one step";
+    }
 }
