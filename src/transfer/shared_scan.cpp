@@ -27,7 +27,11 @@ bool can_be_named(std::string_view relative) {
 }
 
 std::string join(const std::string& dir, const char* name) {
-    return dir == "/" ? "/" + std::string(name) : dir + "/" + name;
+    // Built by appends: g++ 12 at -O3 warns falsely (-Wrestrict) on "/" + std::string.
+    std::string path = dir;
+    if (path != "/") path += '/';
+    path += name;
+    return path;
 }
 
 long long nanoseconds(const struct timespec& t) {

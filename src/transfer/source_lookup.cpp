@@ -102,8 +102,8 @@ void start_search(App& app, int slot) {
         return;
     }
     t.lookup->searching = true;
-    send_message(app, 200, "FILENAME CONTAINS \"%s\" MAX_RESULTS %d", words.c_str(),
-                 source_search_results);
+    const std::string request = build_search_request(words, "", source_search_results, 0, 0, 0, 0);
+    send_message(app, 200, "%s", request.c_str());
     app.search.answers_due.push_back(t.id);
 }
 
