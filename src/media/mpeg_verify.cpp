@@ -48,7 +48,8 @@ FrameStep compute_step(int h1, int h2) {
     const int coefficient = mpg::coefficient(version, layer);
     FrameStep f;
     f.frequency = mpg::frequencies[mpeg25 - 1][version - 1][(h2 >> 2) & 3];
-    f.size = coefficient * 1000 * mpg::bitrates[version - 1][layer - 1][h2 >> 4] / f.frequency +
+    f.size = mpg::frame_base(version, layer, mpg::bitrates[version - 1][layer - 1][h2 >> 4],
+                             f.frequency) +
              padding * (layer == 1 ? 4 : 1);
     f.samples = coefficient * 8;
     return f;

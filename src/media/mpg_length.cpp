@@ -34,8 +34,7 @@ int frame_at(const unsigned char* h, const unsigned char* ref, int& bitrate) {
     int frequency = mpg::frequencies[mpeg25 - 1][version - 1][(h[2] >> 2) & 3];
     int padding = (h[2] >> 1) & 1;
     bitrate = mpg::bitrates[version - 1][layer - 1][index];
-    if (layer == 1) return (12 * 1000 * bitrate / frequency + padding) * 4;
-    return mpg::coefficient(version, layer) * 1000 * bitrate / frequency + padding;
+    return mpg::frame_base(version, layer, bitrate, frequency) + padding * (layer == 1 ? 4 : 1);
 }
 
 // Counts the whole frames of one read, from the first header that the next one confirms (a

@@ -147,7 +147,7 @@ int read_mpg_frame(MpgInfo& m, std::FILE* in) {
         }
     }
     m.frame_offset = ftello(in) - 4;
-    if (any) m.frame_size_base = coefficient(m) * 1000 * m.bitrate / m.frequency;
+    if (any) m.frame_size_base = mpg::frame_base(m.version, m.layer, m.bitrate, m.frequency);
     m.frame_size = m.frame_size_base + m.padding * (m.layer == 1 ? 4 : 1);
     m.payload_size = m.frame_size - 4 - m.padding - (m.protection ? 0 : 2);
 

@@ -27,4 +27,12 @@ inline int coefficient(int version, int layer) {
     return 144;
 }
 
+// Bytes of a frame without its padding slot. Layer I counts in 4-byte slots, so its length is
+// rounded to whole slots: 48 * rate / frequency would give lengths no encoder writes (34 bytes
+// at 32 kbit/s and 44.1 kHz, where frames are 32 or, padded, 36).
+inline int frame_base(int version, int layer, int bitrate, int frequency) {
+    if (layer == 1) return 12 * 1000 * bitrate / frequency * 4;
+    return coefficient(version, layer) * 1000 * bitrate / frequency;
+}
+
 } // namespace quavern::mpg

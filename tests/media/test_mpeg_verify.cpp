@@ -81,6 +81,7 @@ TEST(MpegVerify, FindsWhereTheFrameChainBreaks) {
         {"text", std::string(5000, 'a'), 0},
         // Junk before the first frame is stepped over, as the reader does; the chain is whole.
         {"junk between the leading tag and the first frame", lead + "junk!" + frames, -1},
+        {"layer I at 44.1 kHz (32-byte frames)", mpeg_frames(FrameShape{1, 1, 32, 44100}, 50), -1},
     };
     for (const Case& c : cases) {
         Walked w = walk(c.bytes);

@@ -112,9 +112,10 @@ std::string mpeg_header(const FrameShape& s) {
 }
 
 int mpeg_frame_size(const FrameShape& s) {
-    int coefficient = s.layer == 1 ? 48 : (s.layer == 3 && s.version != 1) ? 72 : 144;
-    int size = coefficient * 1000 * s.bitrate / s.sample_rate;
-    return size + (s.padding ? (s.layer == 1 ? 4 : 1) : 0);
+    if (s.layer == 1) // whole 4-byte slots
+        return (12 * 1000 * s.bitrate / s.sample_rate + (s.padding ? 1 : 0)) * 4;
+    int coefficient = s.layer == 3 && s.version != 1 ? 72 : 144;
+    return coefficient * 1000 * s.bitrate / s.sample_rate + (s.padding ? 1 : 0);
 }
 
 std::string mpeg_frame(const FrameShape& s) {
