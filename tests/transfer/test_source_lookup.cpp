@@ -223,3 +223,56 @@ TEST(SourceLookup, RowsLookAfterTwoFailedConnectsOrTenMinutesQueued) {
     run_transfers(queued.app, true);
     EXPECT_EQ(payloads(queued.server.frames(), 215).size(), 1u);
 }
+
+// The user's own request leaves even a connected row: its connection is closed first, so
+// there is never a second writer on the file.
+TEST(SourceLookup, FindOtherSourcesLeavesAConnectedRowWhenTheUserAsks) {
+    DownloadRig rig;
+    register_transfer_handlers(rig.app);
+    PeerScript s;
+    s.role = PeerScript::silent;
+    ScriptedPeer alice(s);
+    rig.start(alice, file_size);
+    rig.row().checksum = md5;
+    for (int i = 0; i < 50 && rig.row().state != TransferState::requesting; ++i)
+        run_transfers(rig.app, true);
+    ASSERT_EQ(rig.row().state, TransferState::requesting);
+    rig.server.frames();
+
+    handle_event(rig.app, ui_event("ls_transfer_in", UiEvent::Gesture, 0, 2, 1));
+    handle_event(rig.app, ui_event("mn_transfer", UiEvent::MenuOpen));
+    EXPECT_TRUE(rig.view.enabled["mn_transfer_sources"]);
+    handle_event(rig.app, ui_event("mn_transfer_sources", UiEvent::Menu));
+    EXPECT_EQ(payloads(rig.server.frames(), 215).size(), 1u);
+    const std::string address = std::to_string(ScriptedPeer::server_address());
+    deliver(rig.app, 216, offer_line("bob", address, 6699, "b\\Song.mp3", file_size));
+    deliver(rig.app, 217, "");
+    EXPECT_TRUE(rig.view.has_line("[1] Leaving user alice for user bob."));
+    EXPECT_EQ(rig.row().user, "bob");
+    EXPECT_EQ(rig.row().state, TransferState::pending);
+    EXPECT_EQ(rig.row().socket, 0);
+}
+
+// The server answers searches in the order they went out: a row's search sent while the
+// user's own is running gets its answers after the user's 202.
+TEST(SourceLookup, TheUsersSearchAndARowsSearchKeepTheirOwnAnswers) {
+    Orphan o;
+    o.app.search.answers_due.push_back(0); // the user's search, sent first
+    o.app.nap.searching = true;
+    o.app.search.results.clear();
+    EXPECT_EQ(o.sent(215).size(), 1u);
+    deliver(o.app, 217, ""); // nobody: the row searches too
+    EXPECT_EQ(payloads(o.server.frames(), 200).size(), 1u);
+
+    deliver(o.app, 201, result_line("u\\Song.mp3", file_size, "bob")); // the user's
+    deliver(o.app, 202, "");
+    EXPECT_EQ(o.app.search.results.size(), 1u);
+    EXPECT_FALSE(o.app.nap.searching);
+    EXPECT_NE(o.row().lookup, nullptr); // still waiting for its own answers
+
+    deliver(o.app, 201, result_line("r\\Song.mp3", file_size, "carol")); // the row's
+    deliver(o.app, 202, "");
+    EXPECT_EQ(o.app.search.results.size(), 1u);
+    EXPECT_EQ(o.row().user, "carol");
+    EXPECT_EQ(o.row().filename, "r\\Song.mp3");
+}
