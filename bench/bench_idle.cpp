@@ -73,7 +73,7 @@ struct Program : bench::PumpedWindow {
     // Removes the download row (and its file), so the next one starts from nothing.
     void drop_download() {
         if (!row()) return;
-        app.transfers.selected = 0;
+        app.transfers.selected = row()->id;
         transfer_delete(app);
     }
 };
