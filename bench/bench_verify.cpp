@@ -28,6 +28,9 @@ namespace {
 
 constexpr int frames = 120'000; // 417.96 bytes on average: about 48 MiB, 52 minutes
 constexpr int frames_per_step = 1000;
+// Each figure is the time of this many runs in a row: one run from the page cache takes a few
+// milliseconds, where a scheduler's tick would decide the ratio.
+constexpr int runs_per_figure = 4;
 
 double seconds_since(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
@@ -70,26 +73,30 @@ long long file_size(const std::string& path) {
 double plain_read(const std::string& path, long long size) {
     static std::vector<char> chunk(64 * 1024);
     auto t0 = Steady::now();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    long long total = 0;
-    ssize_t n;
-    while ((n = ::read(fd, chunk.data(), chunk.size())) > 0)
-        total += n;
-    ::close(fd);
-    double t = seconds_since(t0);
-    return total == size ? t : -1;
+    for (int run = 0; run < runs_per_figure; ++run) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        long long total = 0;
+        ssize_t n;
+        while ((n = ::read(fd, chunk.data(), chunk.size())) > 0)
+            total += n;
+        ::close(fd);
+        if (total != size) return -1;
+    }
+    return seconds_since(t0);
 }
 
 double walk(const std::string& path) {
     auto t0 = Steady::now();
-    std::shared_ptr<MpegWalk> w = start_mpeg_walk(path);
-    if (!w) return -1;
-    while (!w->step(frames_per_step)) {
-    }
-    double t = seconds_since(t0);
     const long long length_ms = (long long)frames * 1152 * 1000 / 44100;
-    return w->break_at == -1 && w->length_ms == length_ms ? t : -1;
+    for (int run = 0; run < runs_per_figure; ++run) {
+        std::shared_ptr<MpegWalk> w = start_mpeg_walk(path);
+        if (!w) return -1;
+        while (!w->step(frames_per_step)) {
+        }
+        if (w->break_at != -1 || w->length_ms != length_ms) return -1;
+    }
+    return seconds_since(t0);
 }
 
 } // namespace
@@ -101,7 +108,7 @@ int main() {
         std::printf("FAILED: the bench file %s could not be made or read\n", path.c_str());
         return bench::baseline_failed;
     }
-    const int pairs = int(bench::env_number("QUAVERN_BENCH_PAIRS", 11, 5));
+    const int pairs = int(bench::env_number("QUAVERN_BENCH_PAIRS", 15, 5));
     auto results = bench::alternate_pairs(
         pairs, [&] { return plain_read(path, size); }, [&] { return walk(path); });
     return bench::report({"verifying a finished " + std::to_string(size >> 20) + " MiB MPEG file",

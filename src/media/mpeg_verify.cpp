@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -58,7 +60,15 @@ FrameStep compute_step(int h1, int h2) {
 // Looked up rather than worked out: a division per frame was a good part of the walk's time.
 // Indexed by the version and layer bits of the second byte and the rate, sample rate and
 // padding bits of the third (the other bits do not change the size).
-const FrameStep& frame_step(const unsigned char* h) {
+// Four bytes as the 32-bit word they make in memory.
+std::uint32_t word_of(const std::array<unsigned char, 4>& bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes.data(), 4);
+    return word;
+}
+
+// A header that does not fit has size 0 there.
+const FrameStep* frame_steps() {
     static const std::vector<FrameStep> table = [] {
         std::vector<FrameStep> t(1 << 11);
         for (int b1 = 0xE0; b1 < 0x100; b1 += 2)
@@ -67,7 +77,11 @@ const FrameStep& frame_step(const unsigned char* h) {
                     t[std::size_t((b1 & 0x1E) << 6 | b2 >> 1)] = compute_step(b1, b2);
         return t;
     }();
-    return table[std::size_t((h[1] & 0x1E) << 6 | h[2] >> 1)];
+    return table.data();
+}
+
+const FrameStep& frame_step(const FrameStep* steps, const unsigned char* h) {
+    return steps[std::size_t((h[1] & 0x1E) << 6 | h[2] >> 1)];
 }
 
 // The frame chain of a file, walked over windows of its bytes (pread, a large piece at a time)
@@ -90,11 +104,14 @@ class FileWalk : public MpegWalk {
     FileWalk& operator=(const FileWalk&) = delete;
 
     bool step(int frames) override {
-        for (int i = 0; i < frames && !over_; ++i)
-            if (chained_)
-                next_frame();
-            else
+        for (int i = 0; i < frames && !over_; ++i) {
+            if (!chained_) {
                 look_for_first(search_bytes_per_frame);
+                continue;
+            }
+            i += frames_in_window(frames - i);
+            if (i < frames && !over_) next_frame(); // reads the next window
+        }
         return over_;
     }
 
@@ -123,7 +140,7 @@ class FileWalk : public MpegWalk {
                 at_ += 2;
                 continue;
             }
-            const FrameStep& f = frame_step(h);
+            const FrameStep& f = frame_step(steps_, h);
             // A frame the file does not hold in full is no frame: the reader gives up there.
             if (at_ + f.size > size_) return end_walk(0);
             chained_ = true;
@@ -131,11 +148,75 @@ class FileWalk : public MpegWalk {
         }
     }
 
+    // The chained frames whose headers the window holds, at most `most`, without a call per
+    // frame: this loop is most of the walk's time. Returns how many it took.
+    int frames_in_window(int most) {
+        // Locals, not members: a store to a member could alias the byte buffer, and the
+        // compiler would reload every field each frame.
+        const unsigned char* window = window_.data();
+        const long long window_at = window_at_, window_end = window_at_ + window_len_;
+        const long long end = end_;
+        const FrameStep* steps = steps_;
+        long long at = at_, samples = samples_;
+        int frequency = frequency_, n = 0;
+        // A stream's headers repeat but for the padding bit: a header like the last one takes
+        // its size without the table, which keeps each frame's chain of loads short. Headers
+        // are compared as 32-bit words in memory order, masks made the same way.
+        const std::uint32_t same_mask = word_of({0xFF, 0xFF, 0xFD, 0x00});
+        const std::uint32_t padding_bit = word_of({0x00, 0x00, 0x02, 0x00});
+        std::uint32_t last = ~0u; // never a masked header: its last byte is masked to 0
+        int unpadded = 0, padded = 0;
+        int frame_samples = 0, frame_frequency = frequency; // of the last header like `last`
+        long long broke = -2;                               // -2: the walk goes on
+        while (n < most && at >= window_at && at + 4 <= window_end) {
+            const unsigned char* h = window + (at - window_at);
+            std::uint32_t word;
+            std::memcpy(&word, h, 4);
+            int size;
+            if ((word & same_mask) == last) {
+                size = (word & padding_bit) ? padded : unpadded;
+            } else {
+                const FrameStep& f = frame_step(steps, h);
+                if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || f.size == 0) {
+                    broke = at;
+                    break;
+                }
+                const std::size_t index = std::size_t((h[1] & 0x1E) << 6 | h[2] >> 1);
+                unpadded = steps[index & ~std::size_t(1)].size;
+                padded = steps[index | 1].size;
+                frame_samples = f.samples;
+                frame_frequency = f.frequency;
+                last = word & same_mask;
+                size = f.size;
+            }
+            if (at + size > end) {
+                broke = at;
+                break;
+            }
+            // The header some frames on, fetched while this one is counted: the window came
+            // from the kernel's copy, and its start has left the nearest cache by now.
+            if (at + 8 * size < window_end) __builtin_prefetch(h + 8 * size);
+            at += size;
+            samples += frame_samples;
+            frequency = frame_frequency; // a frame that runs past the end counts for nothing
+            ++n;
+            if (at >= end) {
+                broke = -1;
+                break;
+            }
+        }
+        at_ = at;
+        samples_ = samples;
+        frequency_ = frequency;
+        if (broke != -2) end_walk(broke);
+        return n;
+    }
+
     void next_frame() {
         const unsigned char* h = bytes(at_, 4);
         if (!h || h[0] != 0xFF || !second_byte_fits(h[1]) || !third_byte_fits(h[2]))
             return end_walk(at_);
-        take(frame_step(h));
+        take(frame_step(steps_, h));
     }
 
     void take(const FrameStep& f) {
@@ -172,6 +253,7 @@ class FileWalk : public MpegWalk {
     long long size_ = 0, end_ = 0, at_ = 0, samples_ = 0;
     int frequency_ = 0;
     bool chained_ = false, over_ = false;
+    const FrameStep* steps_ = frame_steps();
     std::vector<unsigned char> window_;
     long long window_at_ = 0, window_len_ = 0;
 };
