@@ -79,7 +79,7 @@ bool library_list_close(App& app, LibraryListRead& list) {
 int add_library_file(App& app, int kind, int parent, const std::string& path, std::int64_t size) {
     auto& lib = app.library;
     if (library_full(app)) return 0;
-    std::FILE* in = open_regular(path);
+    std::FILE* in = open_song(path);
     if (!in) return 0;
     MpgInfo info;
     info.file_size = size;

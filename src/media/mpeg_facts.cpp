@@ -56,7 +56,7 @@ MpegFacts mpeg_facts(const std::string& path, std::string_view head, long long s
             if (whole || (f.frequency && xing)) return f;
         }
     }
-    std::FILE* in = open_regular(path);
+    std::FILE* in = open_song(path);
     if (!in) return {};
     MpegFacts f = facts_of(in, size, xing);
     std::fclose(in);

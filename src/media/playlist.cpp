@@ -37,7 +37,7 @@ int add_playlist_file(App& app, const std::string& path) {
     if (list.entries.size() >= PlaylistState::capacity) return -1;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -2;
-    ListFile in{open_regular(path)};
+    ListFile in{open_song(path)};
     if (!in.f) return -3;
 
     auto entry = std::make_unique<PlayListEntry>();
