@@ -59,6 +59,10 @@ void end_look(TransferRecord& t) {
 // The look is over: the fastest offer takes the row, unless the row got going meanwhile.
 void conclude(App& app, int slot) {
     TransferRecord& t = *app.transfers.slots[slot];
+    if (!may_look(t)) { // finished or canceled meanwhile: nothing is left to look for
+        end_look(t);
+        return;
+    }
     const int best = fastest_source(t.lookup->offers);
     if (best < 0) {
         console_printf(app, kind_transfer, "[%d] No other source found for %s.\n", t.number,

@@ -189,6 +189,24 @@ TEST(SourceLookup, AUserWhoAnswersMeanwhileIsKept) {
     EXPECT_TRUE(o.view.has_line("[1] User alice answered meanwhile: staying with it."));
 }
 
+// A row that finished (or was canceled) while it looked stays as it is: a late answer must
+// not send a whole file back to Pending.
+TEST(SourceLookup, ARowThatEndedWhileItLookedIsLeftAlone) {
+    for (TransferError ended : {error_none, error_canceled}) {
+        Orphan o;
+        EXPECT_EQ(o.sent(215).size(), 1u);
+        o.row().state = TransferState::done;
+        o.row().error = ended;
+        if (ended == error_none) o.row().received = file_size;
+        deliver(o.app, 216, offer_line("bob", o.address, 6699, "b\\Song.mp3", file_size));
+        deliver(o.app, 217, "");
+        EXPECT_EQ(o.row().user, "alice") << ended;
+        EXPECT_EQ(o.row().state, TransferState::done) << ended;
+        EXPECT_EQ(o.row().lookup, nullptr) << ended;
+        EXPECT_TRUE(o.sent(203).empty()) << ended;
+    }
+}
+
 // When a row looks by itself: a table of what happened to it.
 TEST(SourceLookup, RowsLookAfterTwoFailedConnectsOrTenMinutesQueued) {
     DownloadRig rig;
