@@ -79,30 +79,29 @@ struct Program {
     }
 };
 
-double new_download() {
-    Program p;
-    ScriptedPeer peer(PeerScript{PeerScript::good, {}, size});
+// The song as a search found it with `user`, asked for.
+void request_song(App& app, const std::string& user) {
     auto r = std::make_unique<SearchResult>();
     r->filename = "music\\Song.mp3";
     r->size = size;
-    r->user = "bob";
+    r->user = user;
     r->checksum = md5;
-    p.app.search.results.push_back(std::move(r));
+    app.search.results.push_back(std::move(r));
+    request_download(app, DownloadSource::search, int(app.search.results.size()) - 1);
+}
+
+double new_download() {
+    Program p;
+    ScriptedPeer peer(PeerScript{PeerScript::good, {}, size});
     const auto start = Steady::now();
-    request_download(p.app, DownloadSource::search, 0);
+    request_song(p.app, "bob");
     return p.until_requested(peer, peer.port(), start);
 }
 
 double switched_download() {
     Program p;
     ScriptedPeer peer(PeerScript{PeerScript::good, {}, size});
-    auto r = std::make_unique<SearchResult>();
-    r->filename = "music\\Song.mp3";
-    r->size = size;
-    r->user = "alice";
-    r->checksum = md5;
-    p.app.search.results.push_back(std::move(r));
-    request_download(p.app, DownloadSource::search, 0);
+    request_song(p.app, "alice");
     run_transfers(p.app, true);
     deliver(p.app, 206, "alice \"music\\Song.mp3\"");
     run_transfers(p.app, true); // the row looks: 215

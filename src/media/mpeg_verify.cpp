@@ -67,6 +67,12 @@ std::uint32_t word_of(const std::array<unsigned char, 4>& bytes) {
     return word;
 }
 
+// Where a header's step stands in the table: its version and layer bits, and its rate, sample
+// rate and padding bits (the padding bit lands in bit 0).
+std::size_t step_index(int b1, int b2) {
+    return std::size_t((b1 & 0x1E) << 6 | b2 >> 1);
+}
+
 // A header that does not fit has size 0 there.
 const FrameStep* frame_steps() {
     static const std::vector<FrameStep> table = [] {
@@ -74,14 +80,14 @@ const FrameStep* frame_steps() {
         for (int b1 = 0xE0; b1 < 0x100; b1 += 2)
             for (int b2 = 0; b2 < 0x100; b2 += 1)
                 if (second_byte_fits(b1) && third_byte_fits(b2))
-                    t[std::size_t((b1 & 0x1E) << 6 | b2 >> 1)] = compute_step(b1, b2);
+                    t[step_index(b1, b2)] = compute_step(b1, b2);
         return t;
     }();
     return table.data();
 }
 
 const FrameStep& frame_step(const FrameStep* steps, const unsigned char* h) {
-    return steps[std::size_t((h[1] & 0x1E) << 6 | h[2] >> 1)];
+    return steps[step_index(h[1], h[2])];
 }
 
 // The frame chain of a file, walked over windows of its bytes (pread, a large piece at a time)
@@ -181,7 +187,7 @@ class FileWalk : public MpegWalk {
                     broke = at;
                     break;
                 }
-                const std::size_t index = std::size_t((h[1] & 0x1E) << 6 | h[2] >> 1);
+                const std::size_t index = step_index(h[1], h[2]);
                 unpadded = steps[index & ~std::size_t(1)].size;
                 padded = steps[index | 1].size;
                 frame_samples = f.samples;

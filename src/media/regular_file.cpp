@@ -10,16 +10,20 @@
 
 namespace quavern {
 
-std::FILE* open_regular(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    std::FILE* f = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = fdopen(fd, "rb"))) close(fd);
-    return f;
-}
-
 namespace {
+
+// A descriptor for reading `path` with its size, or -1 when it is no regular file.
+int open_regular_fd(const std::string& path, off64_t& size) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
 
 constexpr std::size_t head_bytes = 16 * 1024;
 
@@ -66,18 +70,23 @@ int song_close(void* cookie) {
 
 } // namespace
 
-std::FILE* open_song(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::FILE* open_regular(const std::string& path) {
+    off64_t size = 0;
+    int fd = open_regular_fd(path, size);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+std::FILE* open_song(const std::string& path) {
+    off64_t size = 0;
+    int fd = open_regular_fd(path, size);
+    if (fd < 0) return nullptr;
     auto* f = new SongFile;
     f->fd = fd;
-    f->size = st.st_size;
-    f->head.resize(std::size_t(std::min<off64_t>(st.st_size, head_bytes)));
+    f->size = size;
+    f->head.resize(std::size_t(std::min<off64_t>(size, head_bytes)));
     ssize_t got;
     do
         got = ::pread(fd, f->head.data(), f->head.size(), 0);

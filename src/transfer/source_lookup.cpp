@@ -133,7 +133,6 @@ void find_other_sources(App& app, int slot, bool asked) {
     const std::time_t now = app.clock->now();
     t.lookup = std::make_shared<SourceLookup>();
     t.lookup->asked = asked;
-    t.lookup->started = now;
     t.last_look = now;
     t.refresh = true;
     console_printf(app, kind_transfer, "[%d] Looking for other sources of %s ...\n", t.number,

@@ -17,9 +17,8 @@ struct TransferRecord;
 
 // One row's look, while it runs.
 struct SourceLookup {
-    bool asked = false;     // from the menu: an answer may cut the row's connection
-    bool searching = false; // the 215 gave nobody: a search is out
-    std::time_t started = 0;
+    bool asked = false;              // from the menu: an answer may cut the row's connection
+    bool searching = false;          // the 215 gave nobody: a search is out
     std::vector<SourceOffer> offers; // taken ones, each user once
 };
 
